@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornalis {
+
+// Texts of the join run, shown by the window's message boxes and status bar and
+// by the command line.
+inline constexpr const char* kNoPagesText = "変換前フォルダにPNGファイルが存在しません";
+inline constexpr const char* kNotMultipleOfFourText = "画像ファイルの枚数は4の倍数にしてください";
+inline constexpr const char* kRunFailedText = "ファイル出力に失敗しました。";
+inline constexpr const char* kRunDoneText = "完了しました";
+inline constexpr const char* kWorkingStatusText = "処理中";
+inline constexpr const char* kFinishedStatusText = "処理完了！";
+
+// Everything the run reads from the window.
+struct JoinSettings {
+    std::vector<std::string> pageList; // List_B
+    std::vector<std::string> nameList; // List_A
+    std::string sourceFolderText;      // Edit_Moto
+    std::string destFolderText;        // Edit_Saki
+    int binding = 0;                   // Cmb_Toji item index
+    std::string formatText = "PNG";    // Cmb_Opt text
+};
+
+// The text to show instead of running when the page count does not allow a run
+// (no pages, or not a multiple of 4); nothing when the run may start.
+std::optional<std::string> JoinRefusal(std::size_t pageCount);
+
+// The gutter width: StrToInt of the text when the gutter box is checked, else 0.
+std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
+
+// What the run tells while it works. Called on the thread that runs the join.
+class JoinObserver {
+public:
+    virtual ~JoinObserver() = default;
+    virtual void SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) = 0;
+    virtual void SpreadWritten(std::size_t spreadIndex) = 0;
+};
+
+struct JoinOutcome {
+    std::size_t spreadsWritten = 0;
+    bool failed = false;
+    std::size_t failedSpread = 0; // when failed
+    std::string failureCause;     // when failed: the error's message, for the command line
+};
+
+// Makes and writes every spread in order; the first failure of any kind ends the
+// loop and is reported in the outcome, never raised. Call after JoinRefusal gave
+// nothing.
+JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
+
+} // namespace vornalis

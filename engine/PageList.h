@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vornalis {
+
+// Appends to NameList the bare names of the files directly inside SearchDir whose
+// extension is exactly ".png", ".jpg" or ".bmp", in the order the file system
+// lists them. Raises EngineError when the folder text fails one of the folder
+// checks; a folder that passes them but cannot be listed yields nothing.
+void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);
+
+// Sorts page names with the collator of the user's default locale (LC_ALL, else
+// LC_COLLATE, else LANG; "C" and "POSIX" mean the root collation) at secondary
+// strength; names that collate equal are ordered by their bytes.
+void SortPageNames(std::vector<std::string>& names);
+
+// The page list of a source folder: SearchFile, then SortPageNames.
+std::vector<std::string> BuildPageList(const std::string& sourceFolderText);
+
+} // namespace vornalis

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vornalis {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// One colour-table entry, laid out as in a BMP file.
+struct ColorEntry {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    std::uint8_t reserved = 0;
+    friend bool operator==(const ColorEntry&, const ColorEntry&) = default;
+};
+
+// Largest raster held, in pixels: 2^30 (4 GiB at 32 bits per pixel). An A3 page
+// at 1200 dpi (14032 x 19843) and a spread of two of them fit; a header claiming
+// 100000 x 100000 does not.
+inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 30;
+
+// The working bitmap: a decoded page or a composed spread.
+//
+// Rows are stored top-down, each `stride` bytes long, padded to a multiple of 4
+// bytes as in a BMP file. Pixel layout per format:
+//   1, 4 bits: colour-table indices packed most significant bits first
+//   8 bits:    one colour-table index per byte
+//   16 bits:   one little-endian word per pixel, channels given by the masks
+//   24 bits:   blue, green, red
+//   32 bits:   blue, green, red, alpha
+struct Raster {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+
+    // Up to 2^bitsPerPixel entries for rasters of 1, 4 and 8 bits; a 24-bit
+    // raster may carry one too (a greyscale PNG page brings 256 grey entries).
+    std::vector<ColorEntry> colorTable;
+
+    // Channel masks of a 16-bit raster (always set for 16-bit rasters).
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+
+    // The single transparent colour a PNG page brought.
+    std::optional<Rgb> transparentColor;
+
+    // A 32-bit raster composited over black from a PNG with alpha: the colour
+    // bytes hold the composited colour and the fourth byte the original alpha.
+    bool alphaComposited = false;
+
+    // The page came from an OS/2 bitmap file (12-byte header, 3-byte colour entries).
+    bool os2Header = false;
+
+    // The raster is in the screen's format (32 bits), as a run-length-compressed
+    // BMP page becomes.
+    bool screenFormat = false;
+
+    std::size_t stride = 0;
+    std::vector<std::uint8_t> pixels;
+
+    // Sets the size and pixel format and clears every other property. The pixel
+    // buffer keeps its capacity (so a reused raster takes no fresh memory) and
+    // its content is unspecified. Raises EngineError, before any memory is
+    // taken, for a size that is not positive or exceeds kMaxRasterPixels.
+    void Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPerPixel);
+
+    std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+    const std::uint8_t* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+};
+
+// Bytes per row for a width and bit depth, padded to a multiple of 4.
+std::size_t RowStride(std::int64_t width, int bitsPerPixel);
+
+// Raises EngineError unless width and height are positive and their product is
+// at most kMaxRasterPixels.
+void CheckRasterSize(std::int64_t width, std::int64_t height);
+
+} // namespace vornalis

@@ -1,0 +1,14 @@
+#!/bin/bash
+# Installs what is missing, builds, and starts the program.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")" && pwd)"
+"$ROOT/tools/setup.sh"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset)."
+    echo "Start the window on a desktop session, or under a virtual X server:"
+    echo "    xvfb-run -a $ROOT/build/Vornalis"
+    echo "The command-line front end needs no display:"
+    echo "    $ROOT/build/batch/vornalis-batch --help"
+    exit 1
+fi
+exec "$ROOT/build/Vornalis" "$@"
