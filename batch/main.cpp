@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+    std::cout << "vornalis-batch\n";
+    return 0;
+}

@@ -1,0 +1,1 @@
+# The main window program (filled in with the window).
