@@ -1,0 +1,9 @@
+#include "BmpDecode.h"
+
+#include "Error.h"
+
+namespace vornalis {
+
+void DecodeBmp(const std::vector<std::uint8_t>&, Raster&) { throw EngineError("not built yet"); }
+
+} // namespace vornalis
