@@ -78,9 +78,9 @@ std::string AbsoluteForm(const std::string& text) {
     return JoinFolderAndName(current.string(), text);
 }
 
-// The folder text's checks, in the order the listing has always made them. An
-// empty or blank text is refused as holding invalid characters before the
-// others can look at it.
+// The checks a folder text must pass before it is listed, in this order; the
+// absolute form is returned. An empty or blank text is refused as holding
+// invalid characters before the others can look at it.
 std::string CheckedFolder(const std::string& text) {
     const std::string invalidCharacters = "パスに無効な文字が含まれています";
     if (IsBlank(text)) {
@@ -140,8 +140,8 @@ std::string CollationLocaleName() {
     return {};
 }
 
-// ICU maps "C" and "POSIX" to en_US_POSIX, which orders by code point; those
-// locales get the root collation instead.
+// ICU reads a "C" or "POSIX" environment as en_US_POSIX, which orders by code
+// point; those locales, and none at all, get the root collation instead.
 icu::Locale CollationLocale() {
     const std::string name = CollationLocaleName();
     if (name.empty() || name == "C" || name == "POSIX") {
