@@ -1,5 +1,6 @@
 #include "NameList.h"
 
+#include "Error.h"
 #include "IntegerText.h"
 
 namespace vornalis {
@@ -15,11 +16,20 @@ std::string ZeroUme(std::int32_t MotoInt, std::int32_t KetaInt) {
 
 namespace {
 
+// A sheet number padded beyond the longest file name the system accepts could
+// never be written, and a huge count would take all memory making the names.
+constexpr std::int32_t kMaxDigitCount = 255;
+constexpr const char* kTooManyDigitsText = "桁数が大きすぎます";
+
 // The digit count for one rebuild: the typed count when fixed digits are asked
 // for, else as many digits as the number of spreads has.
 std::int32_t DigitCount(std::size_t spreadCount, const NamingOptions& options) {
     if (options.fixedDigits && !options.digitsText.empty()) {
-        return StrToInt(options.digitsText);
+        const std::int32_t typed = StrToInt(options.digitsText);
+        if (typed > kMaxDigitCount) {
+            throw EngineError(kTooManyDigitsText);
+        }
+        return typed;
     }
     return static_cast<std::int32_t>(IntToStr(static_cast<std::int64_t>(spreadCount)).size());
 }

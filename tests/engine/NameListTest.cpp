@@ -105,5 +105,17 @@ TEST(NameList, RejectedDigitTextRaises) {
     EXPECT_THROW(BuildNameList(0, FixedDigits("x")), EngineError);
 }
 
+TEST(NameList, DigitCountBeyondTheLongestFileNameRaises) {
+    EXPECT_EQ(BuildNameList(4, FixedDigits("255"))[0].size(), 256u);
+    for (const char* text : {"256", "99999999", "2147483647"}) {
+        try {
+            BuildNameList(4, FixedDigits(text));
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const EngineError& error) {
+            EXPECT_STREQ(error.what(), "桁数が大きすぎます") << text;
+        }
+    }
+}
+
 } // namespace
 } // namespace vornalis
