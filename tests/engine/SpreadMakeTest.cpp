@@ -1,10 +1,12 @@
 #include "SpreadMake.h"
+#include "BookletFixtures.h"
 #include "Error.h"
 #include "Raster.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -592,6 +594,47 @@ TEST(ComposeSpread, GutterTooLargeToHoldFailsBeforeTakingMemory) {
     EXPECT_EQ(left.pixels.capacity(), capacity);
     EXPECT_EQ(left.width, original.width);
     EXPECT_EQ(left.pixels, original.pixels);
+}
+
+// With both pages of a spread missing, the error names the page decoded first.
+TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
+    struct Case {
+        std::size_t spreadIndex;
+        int binding;
+        std::string firstPage;
+    };
+    const Case cases[] = {{0, 0, "p00.png"}, {1, 0, "p01.png"}, {0, 1, "p00.png"}, {1, 1, "p01.png"}};
+    fixtures::ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 8);
+    const std::vector<std::string> pageList{"p00.png", "p01.png", "p02.png", "p03.png",
+                                            "p04.png", "p05.png", "p06.png", "p07.png"};
+    for (const char* missing : {"p00.png", "p01.png", "p06.png", "p07.png"}) {
+        std::filesystem::remove(source.path() / missing);
+    }
+    for (const Case& c : cases) {
+        Raster left, right;
+        try {
+            MakeSpread(left, right, pageList, source.text(), c.spreadIndex, c.binding, 0);
+            ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
+        } catch (const EngineError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.firstPage), std::string::npos)
+                << "spread " << c.spreadIndex << ", binding " << c.binding << ": " << error.what();
+        }
+    }
+}
+
+TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
+    fixtures::ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 8);
+    const std::vector<std::string> pageList{"p00.png", "p01.png", "p02.png", "p03.png",
+                                            "p04.png", "p05.png", "p06.png", "p07.png"};
+    Raster left, right;
+    MakeSpread(left, right, pageList, source.text(), 1, 0, 2);
+    ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
+    const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
+    EXPECT_EQ(ColorAt(left, 0, 0), (Color{six.red, six.green, six.blue}));
+    EXPECT_EQ(ColorAt(left, fixtures::PageWidth(6), 0), kWhite);
+    EXPECT_EQ(ColorAt(left, left.width - 1, 4), (Color{one.red, one.green, one.blue}));
 }
 
 } // namespace
