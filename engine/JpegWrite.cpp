@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio> // jpeglib.h uses FILE without declaring it
 #include <exception>
 #include <string>
 #include <vector>

@@ -354,6 +354,19 @@ TEST(PngWrite, ImageDataIsOneZlibStreamAtLevelSevenWithFullWindow) {
     EXPECT_EQ(data, expected);
 }
 
+// A greyscale page brings 256 grey entries to a 24-bit spread; the file stays RGB.
+TEST(PngWrite, TwentyFourBitSpreadWithAColourTableIsWrittenAsRgb) {
+    Raster raster = NoiseRaster(31, 12, 24);
+    const Bytes plain = Encode(raster);
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<std::uint8_t>(i);
+        raster.colorTable.push_back(ColorEntry{level, level, level, 0});
+    }
+    const Bytes file = Encode(raster);
+    EXPECT_EQ(ChunkTypes(ReadChunks(file)), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ(file, plain);
+}
+
 TEST(PngWrite, PadsAShortColourTableWithBlackToTheFullPalette) {
     Raster raster;
     raster.Reset(5, 2, 4);
