@@ -14,8 +14,14 @@ namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;
 }
 
-FileSink::FileSink(int fd, std::string fileName)
-    : fd_(fd), fileName_(std::move(fileName)), buffer_(kBufferBytes) {}
+FileSink::FileSink(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {
+    try {
+        buffer_.resize(kBufferBytes);
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
 
 FileSink::~FileSink() {
     if (fd_ >= 0) {
