@@ -21,6 +21,8 @@ constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kJpeg = 4;
+constexpr std::uint32_t kPng = 5;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
 std::uint16_t ReadU16(const std::uint8_t* p) {
@@ -181,6 +183,9 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
         layout.height = -layout.height;
     }
     CheckRasterSize(layout.width, layout.height);
+    if (!IsOs2V2HeaderSize(headerSize) && (layout.compression == kJpeg || layout.compression == kPng)) {
+        Refuse("embedded JPEG or PNG data is not supported");
+    }
     if (planes != 1) {
         Refuse("plane count " + std::to_string(planes) + " is not 1");
     }

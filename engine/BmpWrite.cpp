@@ -153,21 +153,22 @@ void PutRows(const Raster& spread, ByteSink& out) {
 } // namespace
 
 void EncodeBmp(const Raster& spread, ByteSink& out) {
-    if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0 ||
-        spread.stride != RowStride(spread.width, spread.bitsPerPixel) ||
-        spread.pixels.size() < spread.stride * static_cast<std::size_t>(spread.height)) {
-        throw EngineError("BMP output: the raster is not in a writable state");
+    if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0) {
+        throw EngineError("BMP output: the raster has no writable format");
     }
     const bool core = UsesCoreHeader(spread);
     const std::size_t entries = TableEntries(spread, core);
     const std::size_t headerBytes = kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) +
                                     (spread.bitsPerPixel == 16 ? kMaskBytes : 0);
     const std::uint64_t pixelOffset = headerBytes + entries * (core ? 3 : 4);
-    const std::uint64_t imageSize =
-        static_cast<std::uint64_t>(spread.stride) * static_cast<std::uint64_t>(spread.height);
+    const std::uint64_t imageSize = static_cast<std::uint64_t>(RowStride(spread.width, spread.bitsPerPixel)) *
+                                    static_cast<std::uint64_t>(spread.height);
     const std::uint64_t fileSize = pixelOffset + imageSize;
     if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
         throw EngineError("BMP output: the image is too large for a BMP file");
+    }
+    if (spread.stride != RowStride(spread.width, spread.bitsPerPixel) || spread.pixels.size() < imageSize) {
+        throw EngineError("BMP output: the raster's pixel buffer does not match its size");
     }
     std::vector<std::uint8_t> head;
     head.reserve(static_cast<std::size_t>(pixelOffset));
