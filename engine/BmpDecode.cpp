@@ -241,8 +241,7 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
     return layout;
 }
 
-// Palette rasters always get 2^bits entries: the file's own and black after them,
-// so that no pixel index can reach past the table.
+// The first `entries` colours of the file's table; those the file lacks are black.
 void ReadColorTable(const std::vector<std::uint8_t>& file, const Layout& layout, std::size_t entries,
                     std::vector<ColorEntry>& table) {
     table.assign(entries, ColorEntry{});
@@ -421,6 +420,7 @@ void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& lay
     const std::uint8_t* pixels = file.data() + layout.pixelOffset;
     const bool twoBit = layout.bitCount == 2;
     page.Reset(layout.width, layout.height, twoBit ? 4 : layout.bitCount);
+    // A palette raster always gets 2^bits entries, so that no pixel index reaches past its table.
     if (page.bitsPerPixel <= 8) {
         ReadColorTable(file, layout, std::size_t{1} << page.bitsPerPixel, page.colorTable);
     } else if (page.bitsPerPixel == 24) {

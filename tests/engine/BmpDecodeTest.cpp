@@ -416,6 +416,9 @@ std::vector<RunLengthCase> RunLengthCases() {
         {"Rle8EarlyEndOfBitmap", 8, 3, 2, {3, 1, 0, 1}, {{-1, -1, -1}, {1, 1, 1}}},
         // Pixels past the right edge are dropped, the row below is untouched.
         {"Rle8RunPastRightEdgeIsClipped", 8, 2, 2, {5, 1, 0, 0, 1, 2, 0, 1}, {{2, -1}, {1, 1}}},
+        // A stream that has filled the last row needs no end-of-bitmap code.
+        {"Rle8CompleteWithoutEndOfBitmap", 8, 2, 1, {2, 1, 0, 0}, {{1, 1}}},
+        {"Rle8DeltaPastLastRowEndsTheImage", 8, 2, 2, {1, 1, 0, 2, 0, 5}, {{-1, -1}, {1, -1}}},
         // Nibbles alternate within an encoded run.
         {"Rle4RunAlternatesNibbles", 4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
         // Five nibbles are three bytes, padded to four.

@@ -177,11 +177,17 @@ TEST(BmpWrite, Os2PageGivesTheCoreHeaderWithThreeByteEntries) {
               Bytes(spread.Row(1), spread.Row(1) + 3));
 }
 
-TEST(BmpWrite, Os2FlagOnDepthsTheCoreHeaderLacksGivesTheWindowsHeader) {
-    for (const int bits : {16, 32}) {
-        Raster spread = RandomRaster(2, 2, bits);
+TEST(BmpWrite, Os2FlagGivesTheWindowsHeaderWhereTheCoreHeaderCannotHoldTheImage) {
+    struct Case {
+        int width, bits;
+    };
+    // The core header has no 16- or 32-bit formats and 16-bit sizes.
+    for (const Case c : {Case{2, 16}, Case{2, 32}, Case{65536, 8}}) {
+        Raster spread = RandomRaster(c.width, 1, c.bits);
         spread.os2Header = true;
-        EXPECT_EQ(U32(Encode(spread), 14), 40u) << bits;
+        const Bytes file = Encode(spread);
+        EXPECT_EQ(U32(file, 14), 40u) << c.width << " pixels at " << c.bits << " bits";
+        EXPECT_EQ(U32(file, 18), static_cast<std::uint32_t>(c.width));
     }
 }
 
