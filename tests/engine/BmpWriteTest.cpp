@@ -140,6 +140,15 @@ TEST(BmpWrite, ShortTableIsWrittenWithItsCount) {
     EXPECT_EQ(file.size(), 54u + 12u + 4u);
 }
 
+TEST(BmpWrite, MissingTableIsWrittenAsAFullBlackTable) {
+    Raster spread = RandomRaster(3, 1, 1);
+    spread.colorTable.clear();
+    const Bytes file = Encode(spread);
+    EXPECT_EQ(U32(file, 46), 0u);
+    EXPECT_EQ(U32(file, 10), 54u + 8u);
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 62), Bytes(8, 0));
+}
+
 TEST(BmpWrite, TwentyFourBitRasterWithGreyTableHasPixelsFromByte1078) {
     Raster spread = RandomRaster(4, 2, 24);
     for (int i = 0; i < 256; ++i) {
