@@ -110,11 +110,11 @@ TEST(Batch, ListPrintsThePagesASeparatorAndTheNames) {
     fixtures::WriteBytes(source.path() / "notes.txt", "not a page");
     const BatchResult plain = RunBatch({"--list", source.text()});
     EXPECT_EQ(plain.exitCode, 0);
-    EXPECT_EQ(plain.out, Lines({"p00.png", "p01.png", "p02.png", "p03.png", "--", "1a", "1b"}));
+    EXPECT_EQ(plain.out, Lines({"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "--", "1a", "1b"}));
 
     const BatchResult named = RunBatch({"--list", "--prefix", "scan", "--digits", "3", source.text()});
     EXPECT_EQ(named.exitCode, 0);
-    EXPECT_EQ(named.out, Lines({"p00.png", "p01.png", "p02.png", "p03.png", "--", "scan001a", "scan001b"}));
+    EXPECT_EQ(named.out, Lines({"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "--", "scan001a", "scan001b"}));
 
     // "--" ends the options, so a folder may be named like one.
     fs::create_directory(source.path() / "--odd");
@@ -208,7 +208,7 @@ TEST(Batch, RunThatFailsPartWayNamesTheSpreadAndExits1) {
         ScratchFolder source, scratch;
         fixtures::WriteBooklet(source.path(), 8);
         if (c.corruptThirdPage) {
-            fixtures::WriteBytes(source.path() / "p02.png", "corrupt");
+            fixtures::WriteBytes(source.path() / "p02.bmp", "corrupt");
         }
         fs::create_directory(scratch.path() / "out");
         const std::string destination =

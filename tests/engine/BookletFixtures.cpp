@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace vornalis::fixtures {
 
@@ -37,27 +38,54 @@ int PageWidth(std::size_t page) {
     return 4 + static_cast<int>(page % 3);
 }
 
-void WritePngPage(const fs::path& file, std::size_t page) {
-    const Rgb color = PageColor(page);
-    const int width = PageWidth(page);
-    std::vector<std::uint8_t> rgb;
-    for (int k = 0; k < width * kPageHeight; ++k) {
-        rgb.insert(rgb.end(), {color.red, color.green, color.blue});
+namespace {
+
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+    for (int k = 0; k < size; ++k) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = kPageHeight;
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr)) << image.message;
+}
+
+} // namespace
+
+void WritePage(const fs::path& file, std::size_t page) {
+    const Rgb color = PageColor(page);
+    const auto width = static_cast<std::uint32_t>(PageWidth(page));
+    const std::uint32_t stride = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t pixelBytes = stride * kPageHeight;
+    std::vector<std::uint8_t> bmp{'B', 'M'};
+    PutLittleEndian(bmp, 54 + pixelBytes, 4);
+    PutLittleEndian(bmp, 0, 4);
+    PutLittleEndian(bmp, 54, 4);
+    for (const auto& [value, size] : {std::pair<std::uint32_t, int>{40, 4},
+                                      {width, 4},
+                                      {kPageHeight, 4},
+                                      {1, 2},
+                                      {24, 2},
+                                      {0, 4},
+                                      {pixelBytes, 4},
+                                      {2835, 4},
+                                      {2835, 4},
+                                      {0, 4},
+                                      {0, 4}}) {
+        PutLittleEndian(bmp, value, size);
+    }
+    for (int y = 0; y < kPageHeight; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            bmp.insert(bmp.end(), {color.blue, color.green, color.red});
+        }
+        bmp.resize(bmp.size() + (stride - width * 3), 0);
+    }
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
 }
 
 void WriteBooklet(const fs::path& folder, std::size_t pageCount) {
     for (std::size_t k = 0; k < pageCount; ++k) {
         const std::string number = std::to_string(k);
         const std::string name =
-            "p" + std::string(number.size() < 2 ? 2 - number.size() : 0, '0') + number + ".png";
-        WritePngPage(folder / name, k);
+            "p" + std::string(number.size() < 2 ? 2 - number.size() : 0, '0') + number + ".bmp";
+        WritePage(folder / name, k);
     }
 }
 

@@ -31,9 +31,11 @@ Rgb PageColor(std::size_t page);
 int PageWidth(std::size_t page);
 inline constexpr int kPageHeight = 5;
 
-// Writes pages p00.png, p01.png, ... in that order.
+// Writes page k as a 24-bit BMP file, whatever the file's name says.
+void WritePage(const std::filesystem::path& file, std::size_t page);
+
+// Writes pages p00.bmp, p01.bmp, ... in that order.
 void WriteBooklet(const std::filesystem::path& folder, std::size_t pageCount);
-void WritePngPage(const std::filesystem::path& file, std::size_t page);
 
 struct RgbImage {
     int width = 0;

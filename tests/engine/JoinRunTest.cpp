@@ -121,7 +121,7 @@ TEST(RunJoin, RerunReadsBindingFormatAndGutterAfreshAndOverwrites) {
 TEST(RunJoin, CorruptThirdPageStopsTheRunAtSpread2a) {
     ScratchFolder source, destination;
     fixtures::WriteBooklet(source.path(), 8);
-    fixtures::WriteBytes(source.path() / "p02.png", "\x89PNG\r\n\x1a\n this is no image");
+    fixtures::WriteBytes(source.path() / "p02.bmp", "\x89PNG\r\n\x1a\n this is no image");
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
     EXPECT_TRUE(outcome.failed);
@@ -181,21 +181,23 @@ TEST(RunJoin, NameListShorterThanTheSpreadsFailsAtTheFirstSpreadWithoutName) {
 // would destroy page 1a.png, however the destination is spelled.
 TEST(RunJoin, NeverWritesOverOneOfItsOwnPages) {
     ScratchFolder source;
-    const Names pageNames{"1a.png", "1b.png", "2a.png", "2b.png", "3a.png", "3b.png", "4a.png", "4b.png"};
+    const Names pageNames{"1a.bmp", "1b.bmp", "2a.bmp", "2b.bmp", "3a.bmp", "3b.bmp", "4a.bmp", "4b.bmp"};
     for (std::size_t k = 0; k < pageNames.size(); ++k) {
-        fixtures::WritePngPage(source.path() / pageNames[k], k);
+        fixtures::WritePage(source.path() / pageNames[k], k);
     }
-    const auto before = fixtures::FileBytes(source.path() / "1a.png");
+    const auto before = fixtures::FileBytes(source.path() / "1a.bmp");
     const std::string spellings[] = {source.text(), source.text() + "/",
                                      (source.path() / ".." / source.path().filename()).string()};
     for (const std::string& destination : spellings) {
         SCOPED_TRACE(destination);
         RecordingObserver observer;
-        const JoinOutcome outcome = RunJoin(SettingsFor(source, destination), 0, observer);
+        JoinSettings settings = SettingsFor(source, destination);
+        settings.formatText = "BMP";
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
         EXPECT_TRUE(outcome.failed);
         EXPECT_EQ(outcome.failedSpread, 0u);
         EXPECT_EQ(outcome.spreadsWritten, 0u);
-        EXPECT_EQ(fixtures::FileBytes(source.path() / "1a.png"), before);
+        EXPECT_EQ(fixtures::FileBytes(source.path() / "1a.bmp"), before);
         EXPECT_EQ(fixtures::FolderContent(source.path()), pageNames);
     }
 }

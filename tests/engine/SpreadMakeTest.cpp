@@ -603,12 +603,12 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
         int binding;
         std::string firstPage;
     };
-    const Case cases[] = {{0, 0, "p00.png"}, {1, 0, "p01.png"}, {0, 1, "p00.png"}, {1, 1, "p01.png"}};
+    const Case cases[] = {{0, 0, "p00.bmp"}, {1, 0, "p01.bmp"}, {0, 1, "p00.bmp"}, {1, 1, "p01.bmp"}};
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.png", "p01.png", "p02.png", "p03.png",
-                                            "p04.png", "p05.png", "p06.png", "p07.png"};
-    for (const char* missing : {"p00.png", "p01.png", "p06.png", "p07.png"}) {
+    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
+                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
+    for (const char* missing : {"p00.bmp", "p01.bmp", "p06.bmp", "p07.bmp"}) {
         std::filesystem::remove(source.path() / missing);
     }
     for (const Case& c : cases) {
@@ -626,8 +626,8 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
 TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.png", "p01.png", "p02.png", "p03.png",
-                                            "p04.png", "p05.png", "p06.png", "p07.png"};
+    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
+                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
     Raster left, right;
     MakeSpread(left, right, pageList, source.text(), 1, 0, 2);
     ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
