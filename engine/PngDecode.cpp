@@ -333,12 +333,21 @@ void FinishRow(RowFinish finish, std::uint8_t* row, int width, const ByteTable& 
     }
 }
 
-// A file may use palette indices its palette does not hold; they read as black.
-void CoverOutOfRangeIndices(png_structp png, png_infop info, Raster& page) {
-    const int maximum = png_get_palette_max(png, info);
-    if (maximum >= static_cast<int>(page.colorTable.size()) && page.bitsPerPixel <= 8) {
-        page.colorTable.resize(static_cast<std::size_t>(maximum) + 1, ColorEntry{0, 0, 0, 0});
+// The largest colour-table index in a finished row of 1, 4 or 8 bits per pixel.
+int LargestIndexInRow(const std::uint8_t* row, int width, int bitsPerPixel) {
+    int largest = 0;
+    for (int x = 0; x < width; ++x) {
+        const int index = bitsPerPixel == 8   ? row[x]
+                          : bitsPerPixel == 4 ? (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F
+                                              : (row[x / 8] >> (7 - x % 8)) & 1;
+        largest = index > largest ? index : largest;
     }
+    return largest;
+}
+
+// A file may use palette indices its palette does not hold; they read as black.
+bool MayHoldIndicesBeyondTable(const Raster& page) {
+    return page.bitsPerPixel <= 8 && page.colorTable.size() < (std::size_t{1} << page.bitsPerPixel);
 }
 
 PngLayout ReadLayout(png_structp png, png_infop info) {
@@ -360,7 +369,6 @@ void DecodeWithLibpng(png_structp png, png_infop info, PngContext& context, Rast
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     // No chunk can be longer than the file that holds it.
     png_set_chunk_malloc_max(png, context.size > 8000000 ? context.size : 8000000);
-    png_set_check_for_invalid_index(png, 1);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_user_chunk_fn(png, &context, OnOtherChunk);
 
@@ -375,18 +383,24 @@ void DecodeWithLibpng(png_structp png, png_infop info, PngContext& context, Rast
     if (png_get_rowbytes(png, info) > page.stride) {
         png_error(png, "unexpected row size");
     }
+    const bool checkIndices = MayHoldIndicesBeyondTable(page);
+    int largestIndex = 0;
     for (int pass = 0; pass < passes; ++pass) {
         const bool lastPass = pass == passes - 1;
         for (int y = 0; y < page.height; ++y) {
             png_read_row(png, page.Row(y), nullptr);
             if (lastPass) {
                 FinishRow(finish, page.Row(y), page.width, gamma, paletteTable);
+                if (checkIndices) {
+                    const int largest = LargestIndexInRow(page.Row(y), page.width, page.bitsPerPixel);
+                    largestIndex = largest > largestIndex ? largest : largestIndex;
+                }
             }
         }
     }
     png_read_end(png, info);
-    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
-        CoverOutOfRangeIndices(png, info, page);
+    if (static_cast<std::size_t>(largestIndex) >= page.colorTable.size() && checkIndices) {
+        page.colorTable.resize(static_cast<std::size_t>(largestIndex) + 1, ColorEntry{0, 0, 0, 0});
     }
 }
 
