@@ -75,11 +75,11 @@ int OnOtherChunk(png_structp png, png_unknown_chunkp chunk) {
         return -1;
     }
     auto* context = static_cast<PngContext*>(png_get_user_chunk_ptr(png));
-    if (std::memcmp(chunk->name, "gAMA", 4) == 0 && chunk->size == 4 && !context->imageStarted) {
-        if (!context->haveGamma) {
-            context->haveGamma = true;
-            context->gamma = png_get_uint_32(chunk->data);
-        }
+    // The first gamma chunk before the image data counts, as libpng itself would take it.
+    if (std::memcmp(chunk->name, "gAMA", 4) == 0 && chunk->size == 4 && !context->imageStarted &&
+        !context->haveGamma) {
+        context->haveGamma = true;
+        context->gamma = png_get_uint_32(chunk->data);
     }
     return 1;
 }
@@ -88,11 +88,11 @@ int OnOtherChunk(png_structp png, png_unknown_chunkp chunk) {
 // rounded half away from zero. Without a chunk (or with g = 0) the map is the identity.
 ByteTable GammaTable(bool haveGamma, std::uint32_t gamma) {
     ByteTable table{};
-    const double exponent = haveGamma && gamma != 0 ? 1.0 / (gamma / 100000.0 * 2.2) : 1.0;
+    const bool maps = haveGamma && gamma != 0;
+    const double exponent = maps ? 1.0 / (gamma / 100000.0 * 2.2) : 1.0;
     for (int v = 0; v < 256; ++v) {
-        table[v] = haveGamma && gamma != 0
-                       ? static_cast<std::uint8_t>(std::round(255.0 * std::pow(v / 255.0, exponent)))
-                       : static_cast<std::uint8_t>(v);
+        table[v] = maps ? static_cast<std::uint8_t>(std::round(255.0 * std::pow(v / 255.0, exponent)))
+                        : static_cast<std::uint8_t>(v);
     }
     return table;
 }
@@ -335,11 +335,18 @@ void FinishRow(RowFinish finish, std::uint8_t* row, int width, const ByteTable& 
 
 // The largest colour-table index in a finished row of 1, 4 or 8 bits per pixel.
 int LargestIndexInRow(const std::uint8_t* row, int width, int bitsPerPixel) {
-    int largest = 0;
+    std::uint8_t largest = 0;
+    if (bitsPerPixel == 8) {
+        for (int x = 0; x < width; ++x) {
+            largest = row[x] > largest ? row[x] : largest;
+        }
+        return largest;
+    }
+    const int pixelsPerByte = 8 / bitsPerPixel;
+    const int mask = (1 << bitsPerPixel) - 1;
     for (int x = 0; x < width; ++x) {
-        const int index = bitsPerPixel == 8   ? row[x]
-                          : bitsPerPixel == 4 ? (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F
-                                              : (row[x / 8] >> (7 - x % 8)) & 1;
+        const int shift = (pixelsPerByte - 1 - x % pixelsPerByte) * bitsPerPixel;
+        const auto index = static_cast<std::uint8_t>((row[x / pixelsPerByte] >> shift) & mask);
         largest = index > largest ? index : largest;
     }
     return largest;

@@ -510,11 +510,27 @@ TEST(PngDecode, AWidthBeyondLibpngsDefaultLimitStillDecodes) {
 }
 
 TEST(PngDecode, PaletteIndicesBeyondThePaletteReadAsBlack) {
-    PngSpec spec = Spec(3, 8, PNG_COLOR_TYPE_PALETTE, {{0, 6, 1}});
-    const Raster page = Decode(EncodePng(spec));
-    ASSERT_EQ(page.colorTable.size(), 7u);
-    EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{0, 0, 0, 255}));
-    EXPECT_EQ(RasterPixel(page, 2, 0), (Rgba{200, 100, 50, 255}));
+    const struct {
+        int bitDepth;
+        std::vector<std::uint8_t> row; // pixels 0 and 2 in the palette, pixel 1 beyond it
+        std::size_t paletteSize;
+        std::size_t tableSize;
+    } cases[] = {
+        {8, {1, 6, 1}, 4, 7},
+        {4, {0x19, 0x10}, 4, 10},
+        {2, {0b01110100}, 3, 4},
+        {1, {0b01000000}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "depth " << c.bitDepth);
+        PngSpec spec = Spec(3, c.bitDepth, PNG_COLOR_TYPE_PALETTE, {c.row});
+        spec.palette.resize(c.paletteSize);
+        const Raster page = Decode(EncodePng(spec));
+        ASSERT_EQ(page.colorTable.size(), c.tableSize);
+        EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{0, 0, 0, 255}));
+        const png_color& inPalette = c.paletteSize > 1 ? kPalette[1] : kPalette[0];
+        EXPECT_EQ(RasterPixel(page, 2, 0), (Rgba{inPalette.red, inPalette.green, inPalette.blue, 255}));
+    }
 }
 
 TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
