@@ -374,8 +374,6 @@ void DecodeWithLibpng(png_structp png, png_infop info, PngContext& context, Rast
     png_set_read_fn(png, &context, ReadFromMemory);
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    // No chunk can be longer than the file that holds it.
-    png_set_chunk_malloc_max(png, context.size > 8000000 ? context.size : 8000000);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_user_chunk_fn(png, &context, OnOtherChunk);
 

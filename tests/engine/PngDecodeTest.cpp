@@ -509,6 +509,15 @@ TEST(PngDecode, AWidthBeyondLibpngsDefaultLimitStillDecodes) {
     EXPECT_EQ(page.Row(0)[width / 8 - 1], 0xAA);
 }
 
+TEST(PngDecode, AnAncillaryChunkLargerThanLibpngsDefaultLimitDoesNotFailThePage) {
+    const std::vector<std::uint8_t> plain = EncodePng(Spec(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}}));
+    const std::vector<std::uint8_t> bulk(9000000, 0x55);
+    const auto file = InsertChunkBefore(plain, "IDAT", PngChunk("prVt", bulk));
+    EXPECT_EQ(RasterPixel(Decode(file), 0, 0), (Rgba{1, 2, 3, 255}));
+    // Even a chunk too large to keep has its CRC checked.
+    EXPECT_THROW(Decode(DamageChunk(file, "prVt")), EngineError);
+}
+
 TEST(PngDecode, PaletteIndicesBeyondThePaletteReadAsBlack) {
     const struct {
         int bitDepth;
