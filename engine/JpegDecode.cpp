@@ -41,7 +41,9 @@ void OnJpegMessage(j_common_ptr, int) {}
 
 enum class JpegOutput { Bgr, QuantisedGrey, Cmyk };
 
-JpegOutput ChooseOutput(jpeg_decompress_struct& cinfo) {
+// Full size, floating-point inverse DCT, fancy upsampling, block smoothing, one pass;
+// the output format follows the file's colour space.
+JpegOutput ApplyDecodeSettings(jpeg_decompress_struct& cinfo) {
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
     cinfo.do_block_smoothing = TRUE;
@@ -124,7 +126,7 @@ void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& fi
     if (cinfo.data_precision != 8) {
         Refuse(context, "only JPEG files of 8-bit precision are supported");
     }
-    const JpegOutput output = ChooseOutput(cinfo);
+    const JpegOutput output = ApplyDecodeSettings(cinfo);
     page.Reset(cinfo.image_width, cinfo.image_height, BitsPerPixel(output));
     jpeg_start_decompress(&cinfo);
     if (static_cast<int>(cinfo.output_width) != page.width ||

@@ -75,7 +75,7 @@ int OnOtherChunk(png_structp png, png_unknown_chunkp chunk) {
         return -1;
     }
     auto* context = static_cast<PngContext*>(png_get_user_chunk_ptr(png));
-    // The first gamma chunk before the image data counts, as libpng itself would take it.
+    // The first gamma chunk before the image data counts; later ones are ignored.
     if (std::memcmp(chunk->name, "gAMA", 4) == 0 && chunk->size == 4 && !context->imageStarted &&
         !context->haveGamma) {
         context->haveGamma = true;
