@@ -7,9 +7,15 @@
 #include "SpreadMake.h"
 #include "SpreadWrite.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vornalis {
 
@@ -67,32 +73,139 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
     return gutterChecked ? StrToInt(gutterText) : 0;
 }
 
-JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {
-    const std::size_t FileCount = settings.pageList.size();
-    JoinOutcome outcome;
-    Raster LeftImage;
-    Raster RightImage;
-    std::size_t i = 0;
-    try {
-        for (; i < FileCount / 2; ++i) {
-            if (i >= settings.nameList.size()) {
-                throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
-            }
-            const std::string& tmpFileName = settings.nameList[i];
-            observer.SpreadStarted(i, tmpFileName);
-            MakeSpread(LeftImage, RightImage, settings.pageList, settings.sourceFolderText, i,
-                       settings.binding, Nodo);
-            CheckDestination(settings, tmpFileName);
-            WriteSpread(LeftImage, settings.destFolderText, tmpFileName, settings.formatText);
-            ++outcome.spreadsWritten;
-            observer.SpreadWritten(i);
+namespace {
+
+// Spreads are made by up to this many workers at once, each with its own pair
+// of working rasters: encoding one spread (deflate at level 7 above all) takes
+// far longer than decoding and composing the next, so two cores halve a run.
+constexpr unsigned kMaxWorkers = 2;
+
+struct SpreadSlot {
+    bool finished = false;
+    std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
+};
+
+// One join run. Workers take spreads in ascending order and encode each into a
+// temporary file; the calling thread puts the files in place strictly in
+// spread order, so the disk only ever holds a prefix of the booklet: the first
+// spread that fails, and every later one, is never written. The observer hears
+// only from the calling thread, in the order of a run made spread by spread.
+class JoinPipeline {
+public:
+    JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
+        : settings_(settings), Nodo_(Nodo), observer_(observer), slots_(settings.pageList.size() / 2) {}
+
+    JoinOutcome Run() {
+        std::vector<std::thread> workers;
+        const unsigned workerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+        for (unsigned w = 0; w < workerCount && w < slots_.size(); ++w) {
+            workers.emplace_back([this] { MakeSpreads(); });
         }
-    } catch (...) {
-        outcome.failed = true;
-        outcome.failedSpread = i;
-        outcome.failureCause = CurrentExceptionMessage();
+        CommitInOrder();
+        StopTaking();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        return outcome_;
     }
-    return outcome;
+
+private:
+    void MakeSpreads() {
+        Raster LeftImage;
+        Raster RightImage;
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopTaking_ || nextSpread_ >= slots_.size()) {
+                    return;
+                }
+                i = nextSpread_++;
+            }
+            try {
+                auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                std::lock_guard lock(mutex_);
+                slots_[i].file = std::move(file);
+                slots_[i].finished = true;
+            } catch (...) {
+                RecordFailure(i, CurrentExceptionMessage());
+            }
+            spreadFinished_.notify_all();
+        }
+    }
+
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i) {
+        if (i >= settings_.nameList.size()) {
+            throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
+        }
+        const std::string& tmpFileName = settings_.nameList[i];
+        MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
+                   settings_.binding, Nodo_);
+        CheckDestination(settings_, tmpFileName);
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
+    }
+
+    void CommitInOrder() {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (i < settings_.nameList.size()) {
+                observer_.SpreadStarted(i, settings_.nameList[i]);
+            }
+            std::unique_ptr<PendingSpreadFile> file;
+            {
+                std::unique_lock lock(mutex_);
+                spreadFinished_.wait(lock, [&] { return slots_[i].finished || FailedBefore(i + 1); });
+                if (FailedBefore(i + 1)) {
+                    return;
+                }
+                file = std::move(slots_[i].file);
+            }
+            try {
+                if (file) {
+                    file->Commit();
+                }
+            } catch (...) {
+                RecordFailure(i, CurrentExceptionMessage());
+                return;
+            }
+            ++outcome_.spreadsWritten;
+            observer_.SpreadWritten(i);
+        }
+    }
+
+    // Keeps the earliest failure: the one a run making spreads one by one would meet.
+    void RecordFailure(std::size_t i, std::string cause) {
+        std::lock_guard lock(mutex_);
+        stopTaking_ = true;
+        if (!outcome_.failed || i < outcome_.failedSpread) {
+            outcome_.failed = true;
+            outcome_.failedSpread = i;
+            outcome_.failureCause = std::move(cause);
+        }
+    }
+
+    bool FailedBefore(std::size_t end) const { return outcome_.failed && outcome_.failedSpread < end; }
+
+    void StopTaking() {
+        std::lock_guard lock(mutex_);
+        stopTaking_ = true;
+    }
+
+    const JoinSettings& settings_;
+    const std::int32_t Nodo_;
+    JoinObserver& observer_;
+
+    std::mutex mutex_;
+    std::condition_variable spreadFinished_;
+    std::vector<SpreadSlot> slots_;
+    std::size_t nextSpread_ = 0;
+    bool stopTaking_ = false;
+    JoinOutcome outcome_;
+};
+
+} // namespace
+
+JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {
+    return JoinPipeline(settings, Nodo, observer).Run();
 }
 
 } // namespace vornalis

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include <fcntl.h>
@@ -114,11 +115,37 @@ std::string SpreadFileExtension(const std::string& formatText) {
     return format == nullptr ? std::string() : format->extension;
 }
 
-void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
-                 const std::string& formatText) {
+namespace {
+
+class EncodedSpreadFile final : public PendingSpreadFile {
+public:
+    EncodedSpreadFile(const std::string& destFolderText, const std::string& finalName)
+        : finalPath_(JoinFolderAndName(destFolderText, finalName)) {
+        RefuseReadOnlyFile(finalPath_);
+        temporary_ = std::make_unique<TemporaryFile>(destFolderText, finalName, finalPath_);
+    }
+
+    void Encode(const Raster& spread, void (*encode)(const Raster&, ByteSink&)) {
+        FileSink sink(temporary_->Descriptor(), finalPath_);
+        encode(spread, sink);
+        sink.Close();
+    }
+
+    void Commit() override { temporary_->RenameTo(finalPath_); }
+
+private:
+    std::string finalPath_;
+    std::unique_ptr<TemporaryFile> temporary_;
+};
+
+} // namespace
+
+std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
+                                                     const std::string& tmpFileName,
+                                                     const std::string& formatText) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     if (format == nullptr) {
-        return;
+        return nullptr;
     }
     if (destFolderText.empty()) {
         throw EngineError("no destination folder given");
@@ -126,15 +153,16 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
     if (!IsPlainFileName(tmpFileName)) {
         throw EngineError("\"" + tmpFileName + "\" is not a plain file name");
     }
-    const std::string finalName = tmpFileName + format->extension;
-    const std::string finalPath = JoinFolderAndName(destFolderText, finalName);
-    RefuseReadOnlyFile(finalPath);
+    auto file = std::make_unique<EncodedSpreadFile>(destFolderText, tmpFileName + format->extension);
+    file->Encode(spread, format->encode);
+    return file;
+}
 
-    TemporaryFile temporary(destFolderText, finalName, finalPath);
-    FileSink sink(temporary.Descriptor(), finalPath);
-    format->encode(spread, sink);
-    sink.Close();
-    temporary.RenameTo(finalPath);
+void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
+                 const std::string& formatText) {
+    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText)) {
+        file->Commit();
+    }
 }
 
 } // namespace vornalis

@@ -2,6 +2,7 @@
 
 #include "Raster.h"
 
+#include <memory>
 #include <string>
 
 namespace vornalis {
@@ -17,5 +18,20 @@ std::string SpreadFileExtension(const std::string& formatText);
 // EngineError when the name is not a plain file name or the file cannot be written.
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
                  const std::string& formatText);
+
+// A spread already encoded into its temporary file. Commit renames it over the
+// final name; a spread never committed leaves no file behind.
+class PendingSpreadFile {
+public:
+    virtual ~PendingSpreadFile() = default;
+    // Raises EngineError when the file cannot be put in place.
+    virtual void Commit() = 0;
+};
+
+// The first half of WriteSpread: every check and the whole encoding, up to the
+// rename. Returns nothing for a format text that writes nothing.
+std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
+                                                     const std::string& tmpFileName,
+                                                     const std::string& formatText);
 
 } // namespace vornalis
