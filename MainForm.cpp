@@ -130,8 +130,8 @@ bool IsDigitsOnly(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// Typed characters other than "0" to "9" never reach a digits-only field; control
-// keys (editing, cursor movement, the paste shortcut) still do.
+// Typed characters other than "0" to "9" never reach a digits-only field; editing
+// and cursor keys and shortcuts (paste among them) still do.
 class DigitsOnlyFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -139,10 +139,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // With Ctrl, Alt or Meta a key is a shortcut and types nothing.
+            const bool shortcut =
+                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+            const QString typed = key->text();
             const bool printable =
                 std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); });
-            if (printable && !IsDigitsOnly(typed)) {
+            if (!shortcut && printable && !IsDigitsOnly(typed)) {
                 return true;
             }
         } else if (event->type() == QEvent::InputMethod) {
