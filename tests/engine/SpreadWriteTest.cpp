@@ -1,0 +1,287 @@
+#include "SpreadWrite.h"
+#include "BmpWrite.h"
+#include "Error.h"
+#include "FileSink.h"
+#include "JpegWrite.h"
+#include "PngWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornalis {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Raster SmallSpread() {
+    Raster raster;
+    raster.Reset(17, 9, 24);
+    for (std::size_t i = 0; i < raster.pixels.size(); ++i) {
+        raster.pixels[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    return raster;
+}
+
+// Enough noise that its PNG takes several hundred kilobytes.
+Raster LargeSpread() {
+    Raster raster;
+    raster.Reset(600, 400, 24);
+    std::uint32_t state = 1;
+    for (auto& byte : raster.pixels) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return raster;
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A fresh folder `root` holding an empty destination folder `dest`.
+class SpreadWriteFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vornalis-spreadwrite-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        dest = root / "dest";
+        fs::create_directory(dest);
+    }
+    void TearDown() override {
+        fs::permissions(dest, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root);
+    }
+
+    // Every name in the folder, hidden ones too.
+    static std::vector<std::string> Listing(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path root;
+    fs::path dest;
+};
+
+TEST(SpreadFileExtension, MatchesTheFormatTextExactly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PNG", ".png"}, {"JPG", ".jpg"}, {"BMP", ".bmp"}, {"png", ""}, {"JPEG", ""},
+        {"BMP ", ""},    {" PNG", ""},    {"", ""},        {"GIF", ""},
+    };
+    for (const auto& [format, extension] : cases) {
+        EXPECT_EQ(SpreadFileExtension(format), extension) << '"' << format << '"';
+    }
+}
+
+TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtension) {
+    using Encoder = void (*)(const Raster&, ByteSink&);
+    const std::tuple<const char*, const char*, Encoder> cases[] = {
+        {"PNG", "1a.png", &EncodePng},
+        {"JPG", "1a.jpg", &EncodeJpeg},
+        {"BMP", "1a.bmp", &EncodeBmp},
+    };
+    const Raster spread = SmallSpread();
+    for (const auto& [format, fileName, encode] : cases) {
+        VectorSink expected;
+        encode(spread, expected);
+        WriteSpread(spread, dest.string(), "1a", format);
+        EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
+        EXPECT_EQ(ReadFile(dest / fileName), expected.bytes) << format;
+        fs::remove(dest / fileName);
+    }
+}
+
+TEST_F(SpreadWriteFolder, FolderTextEndingInASeparatorGetsNoSecondOne) {
+    WriteSpread(SmallSpread(), dest.string() + "/", "2b", "PNG");
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"2b.png"});
+}
+
+TEST_F(SpreadWriteFolder, UnknownFormatWritesNothing) {
+    for (const char* format : {"png", "JPEG", "", "GIF", "BMP "}) {
+        EXPECT_NO_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", format)) << format;
+    }
+    EXPECT_TRUE(Listing(dest).empty());
+}
+
+TEST_F(SpreadWriteFolder, RefusesNamesThatWouldLandOutsideTheFolder) {
+    const std::string names[] = {"", ".", "..", "../1a", "sub/1a", "/1a", std::string("1a\0x", 4)};
+    for (const std::string& name : names) {
+        EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), name, "PNG"), EngineError) << name;
+    }
+    EXPECT_TRUE(Listing(dest).empty());
+    EXPECT_EQ(Listing(root), std::vector<std::string>{"dest"});
+}
+
+TEST_F(SpreadWriteFolder, RefusesAnEmptyDestinationText) {
+    const bool rootFileExisted = fs::exists("/1a.png");
+    EXPECT_THROW(WriteSpread(SmallSpread(), "", "1a", "PNG"), EngineError);
+    EXPECT_EQ(fs::exists("/1a.png"), rootFileExisted);
+}
+
+TEST_F(SpreadWriteFolder, MissingFolderFailsAndIsNotCreated) {
+    const fs::path missing = root / "missing";
+    try {
+        WriteSpread(SmallSpread(), missing.string(), "1a", "JPG");
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& error) {
+        EXPECT_NE(std::string(error.what()).find("1a.jpg"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
+    WriteFile(dest / "1a.png", "older spread");
+    const mode_t previousMask = ::umask(027);
+    WriteSpread(SmallSpread(), dest.string(), "1a", "PNG");
+    ::umask(previousMask);
+
+    VectorSink expected;
+    EncodePng(SmallSpread(), expected);
+    EXPECT_EQ(ReadFile(dest / "1a.png"), expected.bytes);
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
+    struct stat status {};
+    ASSERT_EQ(::stat((dest / "1a.png").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Holds for root too, who may write to any file: the file's own permission
+// bits decide.
+TEST_F(SpreadWriteFolder, ReadOnlyFileIsNotReplaced) {
+    const fs::path existing = dest / "1a.bmp";
+    WriteFile(existing, "older spread");
+    fs::permissions(existing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "BMP"), EngineError);
+    EXPECT_EQ(ReadText(existing), "older spread");
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.bmp"});
+}
+
+TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
+    WriteFile(dest / "1a.png", "older spread");
+    Raster broken = SmallSpread();
+    broken.bitsPerPixel = 2;
+    EXPECT_THROW(WriteSpread(broken, dest.string(), "1a", "PNG"), EngineError);
+    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
+}
+
+TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
+    fs::create_directory(dest / "1a.jpg");
+    WriteFile(dest / "1a.jpg" / "inside", "kept");
+    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "JPG"), EngineError);
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
+    EXPECT_EQ(ReadText(dest / "1a.jpg" / "inside"), "kept");
+}
+
+// A file size limit makes writes fail part way, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST_F(SpreadWriteFolder, WriteCutShortLeavesTheOlderFileAndNoTemporaryFile) {
+    WriteFile(dest / "1a.png", "older spread");
+    {
+        const FileSizeLimit limit(64 * 1024);
+        EXPECT_THROW(WriteSpread(LargeSpread(), dest.string(), "1a", "PNG"), EngineError);
+    }
+    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
+}
+
+TEST_F(SpreadWriteFolder, FolderWithoutWritePermissionFails) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may create files in any folder";
+    }
+    fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "PNG"), EngineError);
+    fs::permissions(dest, fs::perms::owner_all);
+    EXPECT_TRUE(Listing(dest).empty());
+}
+
+// /dev/full takes the open but fails every write with "no space left".
+TEST(FileSink, FullDiskIsAnErrorAtWriteAndAtClose) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::uint8_t few[16] = {};
+    const Bytes many(4 << 20);
+    {
+        FileSink buffered(::open("/dev/full", O_WRONLY | O_CLOEXEC), "spread.png");
+        EXPECT_NO_THROW(buffered.Write(few, sizeof few));
+        try {
+            buffered.Close();
+            ADD_FAILURE() << "no error at close";
+        } catch (const EngineError& error) {
+            EXPECT_NE(std::string(error.what()).find("spread.png"), std::string::npos) << error.what();
+        }
+    }
+    {
+        FileSink direct(::open("/dev/full", O_WRONLY | O_CLOEXEC), "spread.png");
+        EXPECT_THROW(direct.Write(many.data(), many.size()), EngineError);
+    }
+}
+
+TEST_F(SpreadWriteFolder, FileSinkKeepsTheOrderOfSmallAndLargeWrites) {
+    const fs::path path = dest / "out";
+    Bytes expected;
+    {
+        FileSink sink(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), path.string());
+        for (int round = 0; round < 3; ++round) {
+            const Bytes small(1000, static_cast<std::uint8_t>(round));
+            const Bytes large(3 << 20, static_cast<std::uint8_t>(10 + round));
+            for (const Bytes* part : {&small, &large, &small}) {
+                sink.Write(part->data(), part->size());
+                expected.insert(expected.end(), part->begin(), part->end());
+            }
+        }
+        sink.Close();
+    }
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+} // namespace
+} // namespace vornalis
