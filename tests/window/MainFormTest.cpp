@@ -374,8 +374,11 @@ void MainFormTest::controlsStartInTheirInitialState() {
         auto* list = window.Get<QListWidget>(name);
         QCOMPARE(list->count(), 0);
         QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-        list->addItem(QStringLiteral("p01.png"));
-        QCOMPARE(list->visualItemRect(list->item(0)).height(), 19);
+        list->addItems({QStringLiteral("p01.png"), QStringLiteral("q02.png")});
+        QCOMPARE(list->visualItemRect(list->item(1)).height(), 19);
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Q);
+        QVERIFY2(list->currentRow() == 0, "typing must not search the list");
     }
     auto* progress = window.Get<QProgressBar>("ProgressBar1");
     QVERIFY(progress->isHidden());
