@@ -1,7 +1,6 @@
 #include "MainForm.h"
 #include "ui_MainForm.h"
 
-#include "Error.h"
 #include "JoinRun.h"
 #include "NameList.h"
 #include "PageList.h"
