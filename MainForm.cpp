@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <thread>
 
 using vornalis::JoinObserver;
@@ -314,6 +315,7 @@ TForm1::TForm1(QWidget* parent)
         FitLabelWidth(label);
     }
     for (QLineEdit* field : findChildren<QLineEdit*>()) {
+        field->setMaxLength(std::numeric_limits<int>::max());
         if (field->property("digitsOnly").toBool()) {
             field->installEventFilter(digitsOnlyFilter.get());
         }

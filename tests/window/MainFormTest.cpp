@@ -520,6 +520,8 @@ void MainFormTest::digitFieldsTakeOnlyDigitsFromTheKeyboard() {
         QCOMPARE(field->text(), QStringLiteral("12"));
         window.Type(field, QStringLiteral("12345678901234567890123456789012345678901234567890"));
         QCOMPARE(field->text().size(), 50);
+        field->setText(QString(40000, QLatin1Char('1')));
+        QCOMPARE(field->text().size(), 40000);
     }
     auto* name = window.Get<QLineEdit>("Edit_Name");
     window.Type(name, QStringLiteral("scan-"));
