@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Error.h"
 #include "JoinRun.h"
 
 #include <QCheckBox>
@@ -261,6 +262,7 @@ private slots:
     void joinEndsWithItsMessagesAndStatus();
     void inputDuringARunIsDiscardedAndCloseRefused();
     void progressStartsAtZeroOnEveryRun();
+    void runThatRaisesIsShownAndFreesTheWindow();
     void typicalUseWritesTheSpreads();
 };
 
@@ -877,6 +879,28 @@ void MainFormTest::progressStartsAtZeroOnEveryRun() {
         QCOMPARE(progress->value(), 4);
         QVERIFY(progress->isHidden());
     }
+}
+
+void MainFormTest::runThatRaisesIsShownAndFreesTheWindow() {
+    Window window;
+    window.form.SetJoinRunner([](const vornalis::JoinSettings&, std::int32_t,
+                                 vornalis::JoinObserver& observer) -> vornalis::JoinOutcome {
+        observer.SpreadStarted(0, "1a");
+        throw vornalis::EngineError("worker lost");
+    });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    window.ChooseSource(source.path());
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.errors, QStringList(QStringLiteral("worker lost.")));
+    QVERIFY(window.dialogs.messages.empty());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(window.Get<QProgressBar>("ProgressBar1")->isHidden());
+    QVERIFY(!window.form.IsJoinRunning());
+    auto* prefix = window.Get<QLineEdit>("Edit_Name");
+    QTest::keyClicks(prefix, QStringLiteral("ok"));
+    QCOMPARE(prefix->text(), QStringLiteral("ok"));
 }
 
 void MainFormTest::typicalUseWritesTheSpreads() {
