@@ -308,6 +308,7 @@ TForm1::TForm1(QWidget* parent)
       digitsOnlyFilter(std::make_unique<DigitsOnlyFilter>()),
       inputDiscarder(std::make_unique<InputDiscarder>(this)) {
     ui->setupUi(this);
+    laidOutWidth = width();
     setFont(FormFont());
     ui->Button3->setFont(JoinButtonFont());
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7,
@@ -414,7 +415,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
-    resize(width(), kShownOuterHeight - knownFrame.top() - knownFrame.bottom());
+    resize(ShownClientSize());
     ui->Label_Version->setText(QStringLiteral("Ver " VORNALIS_VERSION));
     FitLabelWidth(ui->Label_Version);
 }
@@ -605,6 +606,15 @@ void TForm1::moveEvent(QMoveEvent* event) {
     FollowWindowFrame();
 }
 
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A window manager may finish framing the window only after placing it; it
+    // has by the time it hands the window the focus.
+    if (event->type() == QEvent::ActivationChange) {
+        FollowWindowFrame();
+    }
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shownOnce) {
@@ -630,17 +640,25 @@ void TForm1::FollowWindowFrame() {
                    kMinimumOuterSize.height() - frame.top() - frame.bottom());
     if (placementAwaitsFrame && !frame.isNull()) {
         placementAwaitsFrame = false;
-        resize(width(), kShownOuterHeight - frame.top() - frame.bottom());
+        resize(ShownClientSize());
         PlaceAtShownSize();
     }
 }
 
+// The laid-out width and the shown outer height, within the minimum.
+QSize TForm1::ShownClientSize() const {
+    return {std::max(laidOutWidth, minimumWidth()),
+            kShownOuterHeight - knownFrame.top() - knownFrame.bottom()};
+}
+
+// Centres the window at its shown size. The size is worked out rather than read
+// back: a window manager confirms a resize only some time later.
 void TForm1::PlaceAtShownSize() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary == nullptr) {
         return;
     }
-    QRect outer = frameGeometry();
+    QRect outer(QPoint(), ShownClientSize().grownBy(knownFrame));
     outer.moveCenter(primary->availableGeometry().center());
     move(outer.topLeft());
 }

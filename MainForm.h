@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,6 +107,7 @@ private:
     void RegisterAnchoredControls();
     void ApplyAnchors(const QWidget* parent);
     void FollowWindowFrame();
+    QSize ShownClientSize() const;
     void PlaceAtShownSize();
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -118,6 +120,7 @@ private:
     // The box that a mouse press is giving the focus to while a field's exit handler runs.
     QWidget* boxTakingFocusByMouse = nullptr;
     QMargins knownFrame;
+    int laidOutWidth = 0;
     bool shownOnce = false;
     bool placementAwaitsFrame = false;
     bool joinRunning = false;
