@@ -2,8 +2,181 @@
 
 #include "Error.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
 namespace vornalis {
 
-void EncodeBmp(const Raster&, ByteSink&) { throw EngineError("not built yet"); }
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kCoreHeaderSize = 12;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kMaskBytes = 12;
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kBitFields = 3;
+// Rows are handed to the sink in chunks of about this many bytes.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+bool IsWritableDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The 12-byte OS/2 header holds only 1, 4, 8 and 24-bit images of up to 65535 pixels a side.
+bool UsesCoreHeader(const Raster& spread) {
+    const bool coreDepth = spread.bitsPerPixel != 16 && spread.bitsPerPixel != 32;
+    return spread.os2Header && coreDepth && spread.width <= 0xFFFF && spread.height <= 0xFFFF;
+}
+
+// Entries of the colour table written. A palette raster's table is cut to
+// 2^bits entries; an empty one is written as a full black table. An OS/2 file
+// has no colour count, so its palette tables are always full.
+std::size_t TableEntries(const Raster& spread, bool core) {
+    if (spread.bitsPerPixel > 8) {
+        return spread.bitsPerPixel == 24 ? spread.colorTable.size() : 0;
+    }
+    const std::size_t full = std::size_t{1} << spread.bitsPerPixel;
+    const std::size_t own = std::min(spread.colorTable.size(), full);
+    return core || own == 0 ? full : own;
+}
+
+// A palette file's colour count is 0 for a full table; any other file's counts the entries written.
+std::uint32_t ColorsUsedField(int bits, std::size_t entries) {
+    const bool full = bits <= 8 && entries == (std::size_t{1} << bits);
+    return full ? 0 : static_cast<std::uint32_t>(entries);
+}
+
+void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint32_t pixelOffset,
+                std::uint32_t fileSize, std::uint32_t imageSize, std::vector<std::uint8_t>& out) {
+    out.push_back('B');
+    out.push_back('M');
+    PutU32(out, fileSize);
+    PutU32(out, 0);
+    PutU32(out, pixelOffset);
+    const auto width = static_cast<std::uint32_t>(spread.width);
+    const auto height = static_cast<std::uint32_t>(spread.height);
+    const auto bits = static_cast<std::uint32_t>(spread.bitsPerPixel);
+    if (core) {
+        PutU32(out, kCoreHeaderSize);
+        PutU16(out, width);
+        PutU16(out, height);
+        PutU16(out, 1);
+        PutU16(out, bits);
+        return;
+    }
+    const bool bitFields = spread.bitsPerPixel == 16;
+    PutU32(out, kInfoHeaderSize);
+    PutU32(out, width);
+    PutU32(out, height);
+    PutU16(out, 1);
+    PutU16(out, bits);
+    PutU32(out, bitFields ? kBitFields : kRgb);
+    PutU32(out, imageSize);
+    PutU32(out, 0); // horizontal resolution: not known
+    PutU32(out, 0); // vertical resolution: not known
+    PutU32(out, ColorsUsedField(spread.bitsPerPixel, entries));
+    PutU32(out, 0); // every colour is important
+    if (bitFields) {
+        const bool ownMasks = spread.redMask != 0 || spread.greenMask != 0 || spread.blueMask != 0;
+        PutU32(out, ownMasks ? spread.redMask : 0xF800);
+        PutU32(out, ownMasks ? spread.greenMask : 0x07E0);
+        PutU32(out, ownMasks ? spread.blueMask : 0x001F);
+    }
+}
+
+void PutColorTable(const Raster& spread, std::size_t entries, bool core, std::vector<std::uint8_t>& out) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        const ColorEntry color = i < spread.colorTable.size() ? spread.colorTable[i] : ColorEntry{};
+        out.push_back(color.blue);
+        out.push_back(color.green);
+        out.push_back(color.red);
+        if (!core) {
+            out.push_back(0);
+        }
+    }
+}
+
+// Colour bytes of an alpha-composited pixel back to their straight values.
+void UncompositeRow(std::uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned alpha = row[3];
+        for (int c = 0; c < 3; ++c) {
+            row[c] = alpha == 0
+                         ? 0
+                         : static_cast<std::uint8_t>(std::min(255u, (row[c] * 255u + alpha / 2) / alpha));
+        }
+    }
+}
+
+// Copies one raster row as it goes into the file: pad bytes and the unused
+// bits of the last pixel byte set to zero.
+void PutRow(const Raster& spread, int y, std::uint8_t* target) {
+    const std::size_t bits =
+        static_cast<std::size_t>(spread.width) * static_cast<std::size_t>(spread.bitsPerPixel);
+    const std::size_t used = (bits + 7) / 8;
+    std::memcpy(target, spread.Row(y), used);
+    std::memset(target + used, 0, spread.stride - used);
+    if (bits % 8 != 0) {
+        target[used - 1] &= static_cast<std::uint8_t>(0xFF << (8 - bits % 8));
+    }
+    if (spread.bitsPerPixel == 32 && spread.alphaComposited) {
+        UncompositeRow(target, spread.width);
+    }
+}
+
+void PutRows(const Raster& spread, ByteSink& out) {
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / spread.stride);
+    std::vector<std::uint8_t> chunk(std::min(rowsPerChunk, static_cast<std::size_t>(spread.height)) *
+                                    spread.stride);
+    int y = spread.height - 1;
+    while (y >= 0) {
+        std::size_t filled = 0;
+        for (; y >= 0 && filled < chunk.size(); --y, filled += spread.stride) {
+            PutRow(spread, y, chunk.data() + filled);
+        }
+        out.Write(chunk.data(), filled);
+    }
+}
+
+} // namespace
+
+void EncodeBmp(const Raster& spread, ByteSink& out) {
+    if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0) {
+        throw EngineError("BMP output: the raster has no writable format");
+    }
+    const bool core = UsesCoreHeader(spread);
+    const std::size_t entries = TableEntries(spread, core);
+    const std::size_t headerBytes = kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) +
+                                    (spread.bitsPerPixel == 16 ? kMaskBytes : 0);
+    const std::uint64_t pixelOffset = headerBytes + entries * (core ? 3 : 4);
+    const std::uint64_t imageSize = static_cast<std::uint64_t>(RowStride(spread.width, spread.bitsPerPixel)) *
+                                    static_cast<std::uint64_t>(spread.height);
+    const std::uint64_t fileSize = pixelOffset + imageSize;
+    if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
+        throw EngineError("BMP output: the image is too large for a BMP file");
+    }
+    if (spread.stride != RowStride(spread.width, spread.bitsPerPixel) || spread.pixels.size() < imageSize) {
+        throw EngineError("BMP output: the raster's pixel buffer does not match its size");
+    }
+    std::vector<std::uint8_t> head;
+    head.reserve(static_cast<std::size_t>(pixelOffset));
+    PutHeaders(spread, core, entries, static_cast<std::uint32_t>(pixelOffset),
+               static_cast<std::uint32_t>(fileSize), static_cast<std::uint32_t>(imageSize), head);
+    PutColorTable(spread, entries, core, head);
+    out.Write(head.data(), head.size());
+    PutRows(spread, out);
+}
 
 } // namespace vornalis

@@ -1,0 +1,563 @@
+#include "JpegDecode.h"
+#include "Error.h"
+#include "PngFixtures.h"
+#include "Raster.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+
+namespace vornalis {
+namespace {
+
+using fixtures::RasterPixel;
+using fixtures::Rgba;
+
+// ---- JPEG files made in code ----
+
+struct JpegSpec {
+    int width = 16;
+    int height = 16;
+    int components = 3;
+    J_COLOR_SPACE inputSpace = JCS_RGB;
+    // The colour space written to the file; JCS_UNKNOWN keeps libjpeg's default.
+    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;
+    int quality = 100;
+    bool progressive = false;
+    bool arithmetic = false;
+    bool fullChromaResolution = true;
+    // An APP1 Exif block asking for a rotation of 90 degrees.
+    bool rotatedByExif = false;
+    std::vector<std::uint8_t> samples; // interleaved, top row first
+};
+
+struct JpegErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void OnFixtureError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
+}
+
+const std::uint8_t kExifRotated[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                     0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
+
+// Kept free of objects with destructors: libjpeg leaves it by longjmp.
+bool CompressGuarded(jpeg_compress_struct& cinfo, JpegErrorJump& error, const JpegSpec& spec,
+                     unsigned char** buffer, unsigned long* size) {
+    if (setjmp(error.jump)) {
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
+    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
+    cinfo.input_components = spec.components;
+    cinfo.in_color_space = spec.inputSpace;
+    jpeg_set_defaults(&cinfo);
+    if (spec.fileSpace != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&cinfo, spec.fileSpace);
+    }
+    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+    if (spec.fullChromaResolution) {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            cinfo.comp_info[i].h_samp_factor = 1;
+            cinfo.comp_info[i].v_samp_factor = 1;
+        }
+    }
+    if (spec.progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    if (spec.rotatedByExif) {
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExifRotated, sizeof kExifRotated);
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(spec.width) * spec.components;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() + cinfo.next_scanline * rowBytes);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const JpegSpec& spec) {
+    jpeg_compress_struct cinfo{};
+    JpegErrorJump error{};
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnFixtureError;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool written = CompressGuarded(cinfo, error, spec, &buffer, &size);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> file;
+    if (written) {
+        file.assign(buffer, buffer + size);
+    }
+    std::free(buffer);
+    if (!written) {
+        throw std::runtime_error("test JPEG could not be written");
+    }
+    return file;
+}
+
+// Smooth content so that a quality-100 file decodes close to its samples.
+std::vector<std::uint8_t> Gradient(int width, int height, int components) {
+    std::vector<std::uint8_t> samples;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                samples.push_back(static_cast<std::uint8_t>(40 + x * 4 + y * 2 + c * 30));
+            }
+        }
+    }
+    return samples;
+}
+
+JpegSpec ColourSpec(int width, int height) {
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.samples = Gradient(width, height, 3);
+    return spec;
+}
+
+JpegSpec GreySpec(int width, int height, std::vector<std::uint8_t> samples) {
+    JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.components = 1;
+    spec.inputSpace = JCS_GRAYSCALE;
+    spec.samples = std::move(samples);
+    return spec;
+}
+
+Raster Decode(const std::vector<std::uint8_t>& file) {
+    Raster page;
+    DecodeJpeg(file, page);
+    return page;
+}
+
+// Kept free of objects with destructors: libjpeg leaves it by longjmp.
+bool DecodeCmykGuarded(jpeg_decompress_struct& cinfo, JpegErrorJump& error,
+                       const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& cmyk) {
+    if (setjmp(error.jump)) {
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_CMYK;
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_decompress(&cinfo);
+    cmyk.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = cmyk.data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width * 4;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+// The four channel values libjpeg delivers for a CMYK or YCCK file.
+std::vector<std::uint8_t> DeliveredCmyk(const std::vector<std::uint8_t>& file) {
+    jpeg_decompress_struct cinfo{};
+    JpegErrorJump error{};
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnFixtureError;
+    std::vector<std::uint8_t> cmyk;
+    const bool read = DecodeCmykGuarded(cinfo, error, file, cmyk);
+    jpeg_destroy_decompress(&cinfo);
+    if (!read) {
+        throw std::runtime_error("test JPEG could not be read as CMYK");
+    }
+    return cmyk;
+}
+
+int LargestDifference(const Raster& page, const std::vector<std::uint8_t>& rgbSamples) {
+    int largest = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const Rgba pixel = RasterPixel(page, x, y);
+            const std::uint8_t* want = &rgbSamples[(static_cast<std::size_t>(y) * page.width + x) * 3];
+            largest = std::max({largest, std::abs(pixel.red - want[0]), std::abs(pixel.green - want[1]),
+                                std::abs(pixel.blue - want[2])});
+        }
+    }
+    return largest;
+}
+
+TEST(JpegDecode, ColourFilesBecome24BitRgbStoredBlueFirst) {
+    JpegSpec spec = ColourSpec(19, 13);
+    const Raster page = Decode(EncodeJpeg(spec));
+    EXPECT_EQ(page.width, 19);
+    EXPECT_EQ(page.height, 13);
+    ASSERT_EQ(page.bitsPerPixel, 24);
+    EXPECT_TRUE(page.colorTable.empty());
+    EXPECT_FALSE(page.transparentColor);
+    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_LE(LargestDifference(page, spec.samples), 3);
+    // Blue sits first in the row: the first sample written is red (40), the third blue (100).
+    EXPECT_NEAR(page.Row(0)[0], 100, 3);
+    EXPECT_NEAR(page.Row(0)[2], 40, 3);
+}
+
+TEST(JpegDecode, ProgressiveFilesDecodeInOnePassToTheBaselinePixels) {
+    JpegSpec spec = ColourSpec(40, 24);
+    spec.quality = 85;
+    spec.fullChromaResolution = false;
+    const Raster baseline = Decode(EncodeJpeg(spec));
+    spec.progressive = true;
+    const Raster progressive = Decode(EncodeJpeg(spec));
+    EXPECT_EQ(progressive.pixels, baseline.pixels);
+}
+
+TEST(JpegDecode, GreyscaleFilesBecome236EvenlySpacedDitheredLevels) {
+    std::vector<std::uint8_t> ramp;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            ramp.push_back(static_cast<std::uint8_t>(x));
+        }
+    }
+    const Raster page = Decode(EncodeJpeg(GreySpec(256, 32, ramp)));
+    ASSERT_EQ(page.bitsPerPixel, 8);
+    ASSERT_EQ(page.colorTable.size(), 236u);
+    for (std::size_t i = 0; i < page.colorTable.size(); ++i) {
+        const auto& entry = page.colorTable[i];
+        EXPECT_EQ(entry.red, entry.green);
+        EXPECT_EQ(entry.red, entry.blue);
+        // Evenly spaced from 0 to 255: level i is i * 255 / 235, rounded.
+        EXPECT_EQ(entry.red, (i * 255 + 117) / 235) << "entry " << i;
+    }
+    std::set<int> used;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            ASSERT_LT(page.Row(y)[x], 236);
+            used.insert(page.colorTable[page.Row(y)[x]].red);
+        }
+    }
+    EXPECT_GT(used.size(), 200u);
+}
+
+TEST(JpegDecode, GreyscaleDitheringKeepsTheAverageOfAFlatArea) {
+    // 130 lies between two of the 236 levels (129.13 and 130.21), so a flat area
+    // is dithered from both.
+    const Raster page = Decode(EncodeJpeg(GreySpec(64, 64, std::vector<std::uint8_t>(64 * 64, 130))));
+    std::set<int> levels;
+    double sum = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const int level = page.colorTable.at(page.Row(y)[x]).red;
+            levels.insert(level);
+            sum += level;
+        }
+    }
+    EXPECT_GE(levels.size(), 2u);
+    EXPECT_NEAR(sum / (64 * 64), 130.0, 0.5);
+}
+
+TEST(JpegDecode, CmykAndYcckFilesBecome32BitFromTheDeliveredInkValues) {
+    const std::vector<std::uint8_t> inks = {255, 0,  0,  255, 0,   255, 128, 200,
+                                            30,  60, 90, 10,  255, 255, 255, 0};
+    for (const J_COLOR_SPACE fileSpace : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(fileSpace == JCS_CMYK ? "CMYK" : "YCCK");
+        JpegSpec spec;
+        spec.width = 32;
+        spec.height = 8;
+        spec.components = 4;
+        spec.inputSpace = JCS_CMYK;
+        spec.fileSpace = fileSpace;
+        for (int y = 0; y < spec.height; ++y) {
+            for (int x = 0; x < spec.width; ++x) {
+                const std::uint8_t* ink = &inks[(x / 8) * 4];
+                spec.samples.insert(spec.samples.end(), ink, ink + 4);
+            }
+        }
+        const auto file = EncodeJpeg(spec);
+        const Raster page = Decode(file);
+        ASSERT_EQ(page.bitsPerPixel, 32);
+        EXPECT_FALSE(page.alphaComposited);
+        const auto delivered = DeliveredCmyk(file);
+        for (int y = 0; y < page.height; ++y) {
+            for (int x = 0; x < page.width; ++x) {
+                const std::uint8_t* cmyk = &delivered[(static_cast<std::size_t>(y) * page.width + x) * 4];
+                const Rgba want{static_cast<std::uint8_t>(cmyk[0] * cmyk[3] / 255),
+                                static_cast<std::uint8_t>(cmyk[1] * cmyk[3] / 255),
+                                static_cast<std::uint8_t>(cmyk[2] * cmyk[3] / 255), 255};
+                ASSERT_EQ(RasterPixel(page, x, y), want) << "pixel " << x << "," << y;
+            }
+        }
+        // The second block's values (0, 255, 128, 200) give roughly R 0, G 200, B 100.
+        const Rgba block = RasterPixel(page, 12, 4);
+        EXPECT_NEAR(block.red, 0, 3);
+        EXPECT_NEAR(block.green, 200, 3);
+        EXPECT_NEAR(block.blue, 100, 3);
+    }
+}
+
+TEST(JpegDecode, ArithmeticCodedFilesAreRefused) {
+    JpegSpec spec = ColourSpec(16, 16);
+    spec.arithmetic = true;
+    std::vector<std::uint8_t> file;
+    try {
+        file = EncodeJpeg(spec);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this libjpeg cannot write arithmetic-coded files";
+    }
+    EXPECT_THROW(Decode(file), EngineError);
+    spec.progressive = true;
+    EXPECT_THROW(Decode(EncodeJpeg(spec)), EngineError);
+}
+
+TEST(JpegDecode, ATruncatedFileDecodesWithWhatTheDecoderFillsIn) {
+    const auto file = EncodeJpeg(ColourSpec(64, 64));
+    const std::vector<std::uint8_t> half(file.begin(),
+                                         file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    const Raster page = Decode(half);
+    EXPECT_EQ(page.width, 64);
+    EXPECT_EQ(page.height, 64);
+    EXPECT_EQ(page.bitsPerPixel, 24);
+    // The top row came from the data that is there.
+    EXPECT_NEAR(page.Row(0)[2], 40, 3);
+}
+
+TEST(JpegDecode, OrientationMetadataIsNotApplied) {
+    JpegSpec spec = ColourSpec(24, 8);
+    spec.rotatedByExif = true;
+    const Raster page = Decode(EncodeJpeg(spec));
+    EXPECT_EQ(page.width, 24);
+    EXPECT_EQ(page.height, 8);
+    EXPECT_LE(LargestDifference(page, spec.samples), 3);
+}
+
+// The file with its frame header's height and width replaced.
+std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> file, int width, int height) {
+    for (std::size_t i = 2; i + 9 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+            file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            file[i + 6] = static_cast<std::uint8_t>(height);
+            file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            file[i + 8] = static_cast<std::uint8_t>(width);
+            return file;
+        }
+    }
+    throw std::invalid_argument("no baseline frame header");
+}
+
+TEST(JpegDecode, AFrameTooLargeToHoldIsRefusedBeforeAnyPixelMemoryIsTaken) {
+    const auto file = WithFrameSize(EncodeJpeg(ColourSpec(16, 16)), 65000, 65000);
+    Raster page;
+    EXPECT_THROW(DecodeJpeg(file, page), EngineError);
+    EXPECT_EQ(page.pixels.capacity(), 0u);
+}
+
+TEST(JpegDecode, FilesThatAreNoJpegAreRefused) {
+    const auto good = EncodeJpeg(ColourSpec(16, 16));
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+    } cases[] = {
+        {"empty file", {}},
+        {"start marker only", {0xFF, 0xD8}},
+        {"cut before the frame header", std::vector<std::uint8_t>(good.begin(), good.begin() + 20)},
+        {"a PNG signature", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"zero height", WithFrameSize(good, 16, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(Decode(c.file), EngineError);
+    }
+}
+
+TEST(JpegDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
+    Raster page;
+    DecodeJpeg(EncodeJpeg(GreySpec(40, 40, std::vector<std::uint8_t>(1600, 90))), page);
+    ASSERT_EQ(page.bitsPerPixel, 8);
+    const auto capacity = page.pixels.capacity();
+    DecodeJpeg(EncodeJpeg(ColourSpec(10, 10)), page);
+    EXPECT_EQ(page.pixels.capacity(), capacity);
+    EXPECT_EQ(page.bitsPerPixel, 24);
+    EXPECT_TRUE(page.colorTable.empty());
+}
+
+// ---- The public JPEG samples ----
+
+std::filesystem::path CorpusFolder() {
+    return std::filesystem::path(VORNALIS_CORPUS_DIR);
+}
+
+#define SKIP_WITHOUT_CORPUS(folder)                                                                          \
+    if (std::string(VORNALIS_CORPUS_DIR).empty() ||                                                          \
+        !std::filesystem::is_directory(CorpusFolder() / (folder))) {                                         \
+        GTEST_SKIP() << "the " << (folder) << " folder of the test corpus is not available";                 \
+    }
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Raster DecodeFile(const std::filesystem::path& path) {
+    return Decode(ReadFile(path));
+}
+
+// A binary PPM (P6, maxval 255) as RGB samples.
+std::vector<std::uint8_t> ReadPpm(const std::filesystem::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size()));
+    return samples;
+}
+
+TEST(JpegSamples, TheIjgReferenceFileMatchesItsFloatingPointDecode) {
+    SKIP_WITHOUT_CORPUS("libjpeg-turbo");
+    int width = 0;
+    int height = 0;
+    const auto reference = ReadPpm(CorpusFolder() / "libjpeg-turbo/testorig.ppm", width, height);
+    const Raster page = DecodeFile(CorpusFolder() / "libjpeg-turbo/testorig.jpg");
+    ASSERT_EQ(page.width, width);
+    ASSERT_EQ(page.height, height);
+    ASSERT_EQ(page.bitsPerPixel, 24);
+    // The reference is a floating-point decode with fancy upsampling by another
+    // build of the library; rounding differs by up to 3 levels, while a decode
+    // without fancy upsampling is off by more than 30.
+    EXPECT_LE(LargestDifference(page, reference), 3);
+}
+
+TEST(JpegSamples, TheIjgFilesDecodeOrAreRefusedAsTheirCodingCallsFor) {
+    SKIP_WITHOUT_CORPUS("libjpeg-turbo");
+    const auto folder = CorpusFolder() / "libjpeg-turbo";
+    const Raster progressive = DecodeFile(folder / "testimgp.jpg");
+    const Raster baseline = DecodeFile(folder / "testimgint.jpg");
+    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    for (const char* name : {"testimgfst.jpg", "testimgfst100.jpg", "testorig.jpg"}) {
+        SCOPED_TRACE(name);
+        const Raster page = DecodeFile(folder / name);
+        EXPECT_EQ(page.bitsPerPixel, 24);
+        EXPECT_EQ(page.width, 227);
+        EXPECT_EQ(page.height, 149);
+    }
+    const Raster crop = DecodeFile(folder / "testimgcrop.jpg");
+    EXPECT_EQ(crop.width, 124);
+    EXPECT_EQ(crop.height, 92);
+    const Raster grey = DecodeFile(folder / "testimggray.jpg");
+    EXPECT_EQ(grey.bitsPerPixel, 8);
+    EXPECT_EQ(grey.colorTable.size(), 236u);
+    for (const char* name : {"testimgari.jpg", "testimgpa.jpg", "testorig12.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(DecodeFile(folder / name), EngineError);
+    }
+}
+
+TEST(JpegSamples, ThePillowSamplesDecode) {
+    SKIP_WITHOUT_CORPUS("pillow-jpeg");
+    const auto folder = CorpusFolder() / "pillow-jpeg";
+    const Raster cmyk = DecodeFile(folder / "pil_sample_cmyk.jpg");
+    ASSERT_EQ(cmyk.bitsPerPixel, 32);
+    const Rgba topLeft = RasterPixel(cmyk, 0, 0);
+    EXPECT_GT(topLeft.red, 200);
+    EXPECT_LT(topLeft.green, 60);
+    EXPECT_LT(topLeft.blue, 60);
+    const Rgba bottomRight = RasterPixel(cmyk, cmyk.width - 1, cmyk.height - 1);
+    EXPECT_LT(std::max({bottomRight.red, bottomRight.green, bottomRight.blue}), 30);
+    EXPECT_EQ(DecodeFile(folder / "pil_sample_rgb.jpg").bitsPerPixel, 24);
+    EXPECT_EQ(DecodeFile(folder / "hopper.jpg").bitsPerPixel, 24);
+    EXPECT_EQ(DecodeFile(folder / "hopper_gray.jpg").bitsPerPixel, 8);
+    // Both damaged files only raise warnings in the decoder.
+    EXPECT_EQ(DecodeFile(folder / "truncated_jpeg.jpg").width, 100);
+    EXPECT_EQ(DecodeFile(folder / "truncated_app14.jpg").width, 100);
+}
+
+std::set<std::string> DisabledReferences(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    std::ifstream in(folder / "disabled.list");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') {
+            names.insert(line);
+        }
+    }
+    return names;
+}
+
+TEST(JpegSamples, ReferenceRenderingsMatchWithinFourLevels) {
+    SKIP_WITHOUT_CORPUS("jpeg-decoder");
+    const auto folder = CorpusFolder() / "jpeg-decoder/reftest/images";
+    const auto disabled = DisabledReferences(folder);
+    int compared = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".jpg") {
+            continue;
+        }
+        const std::string name = std::filesystem::relative(entry.path(), folder).string();
+        SCOPED_TRACE(name);
+        if (name == "mozilla/jpg-size-6x6.jpg" || name.rfind("lossless/", 0) == 0) {
+            // A PNG under a JPEG name, and a lossless file: neither is baseline or progressive JPEG.
+            EXPECT_THROW(DecodeFile(entry.path()), EngineError);
+            continue;
+        }
+        const Raster page = DecodeFile(entry.path());
+        if (disabled.count(name) != 0) {
+            continue;
+        }
+        auto reference = entry.path();
+        reference.replace_extension(".png");
+        const auto expected = fixtures::ReadReferenceRgba(ReadFile(reference));
+        ASSERT_EQ(page.width, expected.width);
+        ASSERT_EQ(page.height, expected.height);
+        int largest = 0;
+        for (int y = 0; y < page.height; ++y) {
+            for (int x = 0; x < page.width; ++x) {
+                const Rgba got = RasterPixel(page, x, y);
+                const Rgba& want = expected.At(x, y);
+                largest = std::max({largest, std::abs(got.red - want.red), std::abs(got.green - want.green),
+                                    std::abs(got.blue - want.blue)});
+            }
+        }
+        // The references come from the integer inverse DCT and match it within 3
+        // levels; the floating-point one used here lands up to one level further.
+        EXPECT_LE(largest, 4);
+        ++compared;
+    }
+    EXPECT_GT(compared, 30);
+}
+
+TEST(JpegSamples, DamagedFilesGiveACleanErrorOrAWholeImage) {
+    SKIP_WITHOUT_CORPUS("jpeg-decoder");
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(CorpusFolder() / "jpeg-decoder/crashtest/images")) {
+        if (entry.path().extension() != ".jpg") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        Raster page;
+        try {
+            DecodeJpeg(ReadFile(entry.path()), page);
+        } catch (const EngineError&) {
+            continue;
+        }
+        EXPECT_GT(page.width, 0);
+        EXPECT_GT(page.height, 0);
+        EXPECT_EQ(page.pixels.size(), page.stride * static_cast<std::size_t>(page.height));
+    }
+}
+
+} // namespace
+} // namespace vornalis

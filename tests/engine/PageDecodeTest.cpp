@@ -1,0 +1,149 @@
+#include "PageDecode.h"
+#include "Error.h"
+#include "PngFixtures.h"
+#include "Raster.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornalis {
+namespace {
+
+using fixtures::EncodePng;
+using fixtures::PngSpec;
+
+class PageDecode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vornalis-pages-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) const {
+        const auto path = folder / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()),
+                  static_cast<std::streamsize>(content.size()));
+        return path.string();
+    }
+
+    std::filesystem::path folder;
+};
+
+// A 2 x 1 RGB page: red, then blue.
+std::vector<std::uint8_t> SmallPng() {
+    PngSpec spec;
+    spec.width = 2;
+    spec.rows = {{255, 0, 0, 0, 0, 255}};
+    return EncodePng(spec);
+}
+
+// A raster that no decoded page can look like.
+Raster Untouched() {
+    Raster raster;
+    raster.Reset(3, 5, 8);
+    raster.colorTable.resize(7);
+    raster.transparentColor = Rgb{1, 2, 3};
+    return raster;
+}
+
+void ExpectUntouched(const Raster& raster) {
+    EXPECT_EQ(raster.width, 3);
+    EXPECT_EQ(raster.height, 5);
+    EXPECT_EQ(raster.bitsPerPixel, 8);
+    EXPECT_EQ(raster.colorTable.size(), 7u);
+    EXPECT_EQ(raster.transparentColor, (Rgb{1, 2, 3}));
+}
+
+TEST_F(PageDecode, ReadWholeFileReturnsEveryByte) {
+    std::vector<std::uint8_t> content(300000);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+    }
+    EXPECT_EQ(ReadWholeFile(Write("big.bin", content)), content);
+    EXPECT_TRUE(ReadWholeFile(Write("empty.bin", {})).empty());
+}
+
+TEST_F(PageDecode, ReadWholeFileRefusesWhatIsNoReadableFileAndNamesIt) {
+    const std::string fifo = (folder / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = (folder / "sub.png").string();
+    std::filesystem::create_directory(subfolder);
+    std::vector<std::string> paths = {(folder / "missing.png").string(), subfolder, fifo};
+    if (::geteuid() != 0) {
+        const std::string locked = Write("locked.png", SmallPng());
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        paths.push_back(locked);
+    }
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        try {
+            ReadWholeFile(path);
+            ADD_FAILURE() << "read without an error";
+        } catch (const EngineError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST_F(PageDecode, AFAssignDecodesThePageItsEntryNames) {
+    Write("p1.png", SmallPng());
+    const std::vector<std::string> pages = {"p0.png", "p1.png"};
+    Raster page = Untouched();
+    AFAssign(page, pages, 1, folder.string());
+    EXPECT_EQ(page.width, 2);
+    EXPECT_EQ(page.height, 1);
+    EXPECT_EQ(page.bitsPerPixel, 24);
+    EXPECT_EQ(fixtures::RasterPixel(page, 1, 0), (fixtures::Rgba{0, 0, 255, 255}));
+    // A folder text that already ends in a separator gets no second one.
+    Raster again;
+    AFAssign(again, pages, 1, folder.string() + "/");
+    EXPECT_EQ(again.width, 2);
+}
+
+TEST_F(PageDecode, AFAssignChoosesTheDecoderByTheExactExtension) {
+    // The content is PNG under every name, so only the PNG decoder can take it.
+    const std::vector<std::string> pages = {"a.png", "a.jpg", "a.bmp", "b.PNG", "c.jpeg", "d"};
+    for (const auto& name : pages) {
+        Write(name, SmallPng());
+    }
+    Raster page = Untouched();
+    AFAssign(page, pages, 0, folder.string());
+    EXPECT_EQ(page.width, 2);
+    for (std::size_t i : {1u, 2u}) {
+        SCOPED_TRACE(pages[i]);
+        Raster raster;
+        EXPECT_THROW(AFAssign(raster, pages, i, folder.string()), EngineError);
+    }
+    for (std::size_t i : {3u, 4u, 5u}) {
+        SCOPED_TRACE(pages[i]);
+        Raster raster = Untouched();
+        AFAssign(raster, pages, i, folder.string());
+        ExpectUntouched(raster);
+    }
+}
+
+TEST_F(PageDecode, AFAssignLeavesOtherExtensionsUnreadEvenWhenMissing) {
+    const std::vector<std::string> pages = {"gone.gif"};
+    Raster page = Untouched();
+    EXPECT_NO_THROW(AFAssign(page, pages, 0, (folder / "no such folder").string()));
+    ExpectUntouched(page);
+}
+
+TEST_F(PageDecode, AFAssignFailsForAMissingPageOrAnIndexBeyondTheList) {
+    const std::vector<std::string> pages = {"missing.png", "missing.jpg"};
+    Raster page;
+    EXPECT_THROW(AFAssign(page, pages, 0, folder.string()), EngineError);
+    EXPECT_THROW(AFAssign(page, pages, 1, folder.string()), EngineError);
+    EXPECT_THROW(AFAssign(page, pages, 2, folder.string()), EngineError);
+}
+
+} // namespace
+} // namespace vornalis
