@@ -1,5 +1,6 @@
 #include "BmpDecode.h"
 
+#include "BmpLayout.h"
 #include "Error.h"
 
 #include <algorithm>
@@ -11,19 +12,7 @@ namespace vornalis {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kV3HeaderSize = 56;
-
-// Compression codes of the Windows headers.
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kJpeg = 4;
-constexpr std::uint32_t kPng = 5;
-constexpr std::uint32_t kAlphaBitFields = 6;
+using namespace bmp;
 
 std::uint16_t ReadU16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

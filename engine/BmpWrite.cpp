@@ -1,5 +1,6 @@
 #include "BmpWrite.h"
 
+#include "BmpLayout.h"
 #include "Error.h"
 
 #include <algorithm>
@@ -11,12 +12,9 @@ namespace vornalis {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kCoreHeaderSize = 12;
-constexpr std::size_t kInfoHeaderSize = 40;
+using namespace bmp;
+
 constexpr std::size_t kMaskBytes = 12;
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
 // Rows are handed to the sink in chunks of about this many bytes.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 

@@ -17,7 +17,9 @@ public:
 // Collects the bytes in memory.
 class VectorSink : public ByteSink {
 public:
-    void Write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+    }
     std::vector<std::uint8_t> bytes;
 };
 

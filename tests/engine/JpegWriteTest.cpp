@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "Raster.h"
 
+#include "FailingSink.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,19 +355,7 @@ TEST(JpegWrite, RefusesRastersItCannotWrite) {
     EXPECT_THROW(EncodeJpeg(shortBuffer, sink), EngineError);
 }
 
-class FailingSink : public ByteSink {
-public:
-    explicit FailingSink(std::size_t room) : room_(room) {}
-    void Write(const std::uint8_t*, std::size_t size) override {
-        if (size > room_) {
-            throw EngineError("sink is full");
-        }
-        room_ -= size;
-    }
-
-private:
-    std::size_t room_;
-};
+using fixtures::FailingSink;
 
 // The first write comes when libjpeg's 64 KiB block is full, or at the end
 // for a small file.

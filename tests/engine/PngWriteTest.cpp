@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "Raster.h"
 
+#include "FailingSink.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -487,19 +489,7 @@ TEST(PngWrite, RefusesRastersItCannotWrite) {
     EXPECT_THROW(EncodePng(shortBuffer, sink), EngineError);
 }
 
-class FailingSink : public ByteSink {
-public:
-    explicit FailingSink(std::size_t room) : room_(room) {}
-    void Write(const std::uint8_t*, std::size_t size) override {
-        if (size > room_) {
-            throw EngineError("sink is full");
-        }
-        room_ -= size;
-    }
-
-private:
-    std::size_t room_;
-};
+using fixtures::FailingSink;
 
 TEST(PngWrite, PassesOnTheSinksError) {
     const Raster raster = NoiseRaster(500, 400, 24);
