@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "ui_MainForm.h"
 
+#include "ErrorDisplay.h"
 #include "JoinRun.h"
 #include "NameList.h"
 #include "PageList.h"
@@ -287,13 +288,6 @@ QString ApplicationTitle(const QString& executableFileName) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ErrorDisplayText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.')) {
-        return message + QLatin1Char('.');
-    }
-    return message;
-}
-
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -367,7 +361,7 @@ void TForm1::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        dialogs->ShowError(this, ErrorDisplayText(QString::fromUtf8(error.what())));
+        dialogs->ShowError(this, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
     }
 }
 

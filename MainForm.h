@@ -24,10 +24,6 @@ class TForm1;
 // first character as it is and every later one in lower case.
 QString ApplicationTitle(const QString& executableFileName);
 
-// What the error display shows for an error's message: a "." is appended when
-// the code of the last character is above that of ".".
-QString ErrorDisplayText(const QString& message);
-
 // The window's folder dialog and message boxes. Tests put their own in place so
 // that nothing waits for a person.
 class WindowDialogs {

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Error.h"
+#include "ErrorDisplay.h"
 #include "JoinRun.h"
 
 #include <QCheckBox>
@@ -317,7 +318,7 @@ void MainFormTest::errorDisplayAppendsAFullStop_data() {
 void MainFormTest::errorDisplayAppendsAFullStop() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(ErrorDisplayText(message), shown);
+    QCOMPARE(QString::fromStdString(vornalis::ErrorDisplayText(message.toStdString())), shown);
 }
 
 void MainFormTest::everyControlStartsAsLaidOut_data() {
