@@ -75,7 +75,8 @@ void PrintTo(const SampleCase& sampleCase, std::ostream* out) {
 
 // Left pages of every kind the reader knows: PNG of each colour type, depth and
 // transparency, greyscale, CMYK and progressive JPEG, BMP of each depth, header
-// and compression. Right page 3 is 4 x 5 pixels of colour (100, 167, 21).
+// and compression. Right page 3 is 4 x 5 pixels of colour (100, 167, 21). JPEG
+// rows leave the decoded page's own pixels to the JPEG decoding tests.
 // clang-format off
 const std::vector<SampleCase> kSampleCases = {
     // 1-bit grey: 1-bit palette, the right page turns black or white
@@ -110,13 +111,13 @@ const std::vector<SampleCase> kSampleCases = {
      {{0, 0, {255, 0, 0}}, {16, 16, {0, 186, 0}}, {31, 31, {0, 0, 0}}, {32, 0, {255, 255, 255}}, {34, 0, {100, 167, 21}}, {34, 5, {255, 255, 255}}}},
     // greyscale JPEG: 236 grey levels, the right page turns grey
     {"libjpeg-turbo/testimggray.jpg", "PNG", 233, 149, PngLayout(3, 8, 256, {}),
-     {{0, 0, {47, 47, 47}}, {113, 74, {105, 105, 105}}, {226, 148, {43, 43, 43}}, {227, 0, {255, 255, 255}}, {229, 0, {95, 95, 95}}, {229, 5, {255, 255, 255}}}},
+     {{227, 0, {255, 255, 255}}, {229, 0, {95, 95, 95}}, {229, 5, {255, 255, 255}}}},
     // inverted CMYK (Adobe YCCK)
     {"pillow-jpeg/pil_sample_cmyk.jpg", "PNG", 106, 100, PngLayout(2, 8, 0, {}),
-     {{0, 0, {255, 13, 25}}, {50, 50, {1, 4, 4}}, {99, 99, {1, 4, 4}}, {100, 0, {255, 255, 255}}, {102, 0, {100, 167, 21}}, {102, 5, {255, 255, 255}}}},
+     {{100, 0, {255, 255, 255}}, {102, 0, {100, 167, 21}}, {102, 5, {255, 255, 255}}}},
     // progressive JPEG
     {"libjpeg-turbo/testimgp.jpg", "PNG", 233, 149, PngLayout(2, 8, 0, {}),
-     {{0, 0, {48, 47, 45}}, {113, 74, {242, 45, 52}}, {226, 148, {40, 47, 39}}, {227, 0, {255, 255, 255}}, {229, 0, {100, 167, 21}}, {229, 5, {255, 255, 255}}}},
+     {{227, 0, {255, 255, 255}}, {229, 0, {100, 167, 21}}, {229, 5, {255, 255, 255}}}},
     // run-length BMP: screen format, written as RGB
     {"bmpsuite/g/pal4rle.bmp", "PNG", 133, 64, PngLayout(2, 8, 0, {}),
      {{0, 0, {255, 0, 0}}, {63, 32, {255, 255, 255}}, {126, 63, {0, 0, 0}}, {127, 0, {255, 255, 255}}, {129, 0, {100, 167, 21}}, {129, 5, {255, 255, 255}}}},
@@ -149,10 +150,10 @@ const std::vector<SampleCase> kSampleCases = {
      {{0, 0, {64, 255, 64}}, {63, 32, {64, 255, 64}}, {126, 63, {64, 64, 255}}, {127, 0, {64, 64, 255}}, {129, 0, {64, 255, 64}}, {129, 5, {64, 64, 255}}}},
     // greyscale JPEG: 8 bits, 236-entry table
     {"libjpeg-turbo/testimggray.jpg", "BMP", 233, 149, BmpLayout(40, 8, 0, 998),
-     {{0, 0, {47, 47, 47}}, {113, 74, {105, 105, 105}}, {226, 148, {43, 43, 43}}, {227, 0, {255, 255, 255}}, {229, 0, {95, 95, 95}}, {229, 5, {255, 255, 255}}}},
+     {{227, 0, {255, 255, 255}}, {229, 0, {95, 95, 95}}, {229, 5, {255, 255, 255}}}},
     // CMYK JPEG: 32 bits
     {"pillow-jpeg/pil_sample_cmyk.jpg", "BMP", 106, 100, BmpLayout(40, 32, 0, 54),
-     {{0, 0, {255, 13, 25}}, {50, 50, {1, 4, 4}}, {99, 99, {1, 4, 4}}, {100, 0, {255, 255, 255}}, {102, 0, {100, 167, 21}}, {102, 5, {255, 255, 255}}}},
+     {{100, 0, {255, 255, 255}}, {102, 0, {100, 167, 21}}, {102, 5, {255, 255, 255}}}},
     // 32-bit BMP with bit fields: 32 bits, BI_RGB
     {"bmpsuite/g/rgb32bf.bmp", "BMP", 133, 64, BmpLayout(40, 32, 0, 54),
      {{0, 0, {255, 0, 0}}, {63, 32, {255, 255, 255}}, {126, 63, {96, 96, 126}}, {127, 0, {255, 255, 255}}, {129, 0, {100, 167, 21}}, {129, 5, {255, 255, 255}}}},
