@@ -420,6 +420,7 @@ void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& lay
         page.redMask = layout.masks.red;
         page.greenMask = layout.masks.green;
         page.blueMask = layout.masks.blue;
+        page.masksFromFile = layout.compression != kRgb;
     }
     if (twoBit) {
         WidenTwoBitRows(pixels, fileStride, layout, page);

@@ -4,6 +4,8 @@
 #include "Error.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -56,6 +58,64 @@ std::uint32_t ColorsUsedField(int bits, std::size_t entries) {
     return full ? 0 : static_cast<std::uint32_t>(entries);
 }
 
+using Masks = std::array<std::uint32_t, 3>;
+constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
+
+Masks RasterMasks(const Raster& spread) {
+    return {spread.redMask, spread.greenMask, spread.blueMask};
+}
+
+// A 16-bit file is written with the masks its page brought, else as 5-6-5.
+Masks MasksWritten(const Raster& spread) {
+    return spread.masksFromFile ? RasterMasks(spread) : kMasks565;
+}
+
+// A channel of `from` bits widened by repeating its bits, or cut to its top bits.
+std::uint32_t RescaleChannel(std::uint32_t value, int from, int to) {
+    if (from == 0) {
+        return 0;
+    }
+    if (from >= to) {
+        return value >> (from - to);
+    }
+    std::uint32_t widened = 0;
+    int filled = 0;
+    for (; filled < to; filled += from) {
+        widened = (widened << from) | value;
+    }
+    return widened >> (filled - to);
+}
+
+// Every 16-bit word under the raster's masks as a word under the masks written;
+// empty when they are the same.
+std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
+    const Masks from = RasterMasks(spread);
+    const Masks to = MasksWritten(spread);
+    if (spread.bitsPerPixel != 16 || from == to || from == Masks{}) {
+        return {};
+    }
+    std::vector<std::uint16_t> map(0x10000);
+    for (std::uint32_t word = 0; word < map.size(); ++word) {
+        std::uint32_t mapped = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const int fromShift = std::countr_zero(from[c]);
+            const int toShift = std::countr_zero(to[c]);
+            const std::uint32_t value = (word & from[c]) >> fromShift;
+            mapped |= RescaleChannel(value, std::popcount(from[c]), std::popcount(to[c])) << toShift;
+        }
+        map[word] = static_cast<std::uint16_t>(mapped);
+    }
+    return map;
+}
+
+void MapSixteenBitRow(std::uint8_t* row, int width, const std::vector<std::uint16_t>& map) {
+    for (int x = 0; x < width; ++x, row += 2) {
+        const std::uint16_t word = map[static_cast<std::size_t>(row[0] | row[1] << 8)];
+        row[0] = static_cast<std::uint8_t>(word);
+        row[1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
 void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint32_t pixelOffset,
                 std::uint32_t fileSize, std::uint32_t imageSize, std::vector<std::uint8_t>& out) {
     out.push_back('B');
@@ -87,10 +147,9 @@ void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint3
     PutU32(out, ColorsUsedField(spread.bitsPerPixel, entries));
     PutU32(out, 0); // every colour is important
     if (bitFields) {
-        const bool ownMasks = spread.redMask != 0 || spread.greenMask != 0 || spread.blueMask != 0;
-        PutU32(out, ownMasks ? spread.redMask : 0xF800);
-        PutU32(out, ownMasks ? spread.greenMask : 0x07E0);
-        PutU32(out, ownMasks ? spread.blueMask : 0x001F);
+        for (const std::uint32_t mask : MasksWritten(spread)) {
+            PutU32(out, mask);
+        }
     }
 }
 
@@ -120,7 +179,7 @@ void UncompositeRow(std::uint8_t* row, int width) {
 
 // Copies one raster row as it goes into the file: pad bytes and the unused
 // bits of the last pixel byte set to zero.
-void PutRow(const Raster& spread, int y, std::uint8_t* target) {
+void PutRow(const Raster& spread, int y, const std::vector<std::uint16_t>& wordMap, std::uint8_t* target) {
     const std::size_t bits =
         static_cast<std::size_t>(spread.width) * static_cast<std::size_t>(spread.bitsPerPixel);
     const std::size_t used = (bits + 7) / 8;
@@ -132,17 +191,21 @@ void PutRow(const Raster& spread, int y, std::uint8_t* target) {
     if (spread.bitsPerPixel == 32 && spread.alphaComposited) {
         UncompositeRow(target, spread.width);
     }
+    if (!wordMap.empty()) {
+        MapSixteenBitRow(target, spread.width, wordMap);
+    }
 }
 
 void PutRows(const Raster& spread, ByteSink& out) {
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / spread.stride);
     std::vector<std::uint8_t> chunk(std::min(rowsPerChunk, static_cast<std::size_t>(spread.height)) *
                                     spread.stride);
+    const std::vector<std::uint16_t> wordMap = SixteenBitWordMap(spread);
     int y = spread.height - 1;
     while (y >= 0) {
         std::size_t filled = 0;
         for (; y >= 0 && filled < chunk.size(); --y, filled += spread.stride) {
-            PutRow(spread, y, chunk.data() + filled);
+            PutRow(spread, y, wordMap, chunk.data() + filled);
         }
         out.Write(chunk.data(), filled);
     }

@@ -135,6 +135,49 @@ void SetPalette(Raster& page, const png_color* palette, int count, const ByteTab
     }
 }
 
+// What a walk over the file's chunk headers tells before libpng reads it.
+struct ChunkSurvey {
+    std::uint64_t imageDataBytes = 0; // all IDAT data together
+    bool emptyTransparency = false;   // a tRNS chunk with no entry before the image data
+};
+
+ChunkSurvey SurveyChunks(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kSignatureSize = 8;
+    constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
+    ChunkSurvey survey;
+    bool imageDataSeen = false;
+    for (std::size_t offset = kSignatureSize; offset + kChunkOverhead <= size;) {
+        const std::uint32_t length = png_get_uint_32(data + offset);
+        const std::uint8_t* type = data + offset + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            imageDataSeen = true;
+            survey.imageDataBytes += length;
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && length == 0 && !imageDataSeen) {
+            survey.emptyTransparency = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        if (length > size - offset - kChunkOverhead) {
+            break;
+        }
+        offset += kChunkOverhead + length;
+    }
+    return survey;
+}
+
+// Deflate cannot expand data by more than 1032 to 1, so image data too short
+// to hold the rows the header claims is refused before any memory is taken for
+// them (a tiny file claiming a huge image would otherwise take gigabytes).
+void CheckImageDataCanFill(const ChunkSurvey& survey, std::uint64_t width, std::uint64_t height,
+                           int bitsPerPixel) {
+    constexpr std::uint64_t kDeflateMaxRatio = 1032;
+    const std::uint64_t pixelBytes = width * height * static_cast<std::uint64_t>(bitsPerPixel) / 8;
+    if (pixelBytes / kDeflateMaxRatio > survey.imageDataBytes + 1) {
+        throw EngineError("PNG file cannot be decoded: too little image data for a " + std::to_string(width) +
+                          " x " + std::to_string(height) + " image");
+    }
+}
+
 // What the file holds, read from its header chunks.
 struct PngLayout {
     png_uint_32 width = 0;
@@ -144,6 +187,7 @@ struct PngLayout {
     png_colorp palette = nullptr;
     int paletteSize = 0;
     bool hasTrns = false;
+    bool emptyTrns = false; // present but with no entry, which libpng drops
     png_bytep trnsAlpha = nullptr;
     int trnsCount = 0;
     png_color_16p trnsColor = nullptr;
@@ -170,7 +214,10 @@ bool IsCompositedOverBlack(const PngLayout& layout) {
     if ((layout.colorType & PNG_COLOR_MASK_ALPHA) != 0) {
         return true;
     }
-    return layout.colorType == PNG_COLOR_TYPE_PALETTE && layout.hasTrns && EntriesBelowOpaque(layout) != 1;
+    if (layout.colorType != PNG_COLOR_TYPE_PALETTE) {
+        return false;
+    }
+    return layout.emptyTrns || (layout.hasTrns && EntriesBelowOpaque(layout) != 1);
 }
 
 // A grey or colour sample of the file as it lands in the raster, before gamma;
@@ -357,7 +404,7 @@ bool MayHoldIndicesBeyondTable(const Raster& page) {
     return page.bitsPerPixel <= 8 && page.colorTable.size() < (std::size_t{1} << page.bitsPerPixel);
 }
 
-PngLayout ReadLayout(png_structp png, png_infop info) {
+PngLayout ReadLayout(png_structp png, png_infop info, const ChunkSurvey& survey) {
     PngLayout layout;
     png_get_IHDR(png, info, &layout.width, &layout.height, &layout.bitDepth, &layout.colorType, nullptr,
                  nullptr, nullptr);
@@ -365,6 +412,7 @@ PngLayout ReadLayout(png_structp png, png_infop info) {
         png_get_PLTE(png, info, &layout.palette, &layout.paletteSize);
     }
     layout.hasTrns = png_get_tRNS(png, info, &layout.trnsAlpha, &layout.trnsCount, &layout.trnsColor) != 0;
+    layout.emptyTrns = !layout.hasTrns && survey.emptyTransparency;
     return layout;
 }
 
@@ -379,7 +427,9 @@ void DecodeWithLibpng(png_structp png, png_infop info, PngContext& context, Rast
 
     png_read_info(png, info);
     context.imageStarted = true;
-    const PngLayout layout = ReadLayout(png, info);
+    const ChunkSurvey survey = SurveyChunks(context.data, context.size);
+    const PngLayout layout = ReadLayout(png, info, survey);
+    CheckImageDataCanFill(survey, layout.width, layout.height, png_get_channels(png, info) * layout.bitDepth);
     const ByteTable gamma = GammaTable(context.haveGamma, context.gamma);
     BgraTable paletteTable;
     const RowFinish finish = PrepareRaster(png, layout, gamma, page, paletteTable);

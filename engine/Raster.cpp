@@ -31,6 +31,7 @@ void Raster::Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPer
     bitsPerPixel = newBitsPerPixel;
     colorTable.clear();
     redMask = greenMask = blueMask = 0;
+    masksFromFile = false;
     transparentColor.reset();
     alphaComposited = false;
     os2Header = false;

@@ -50,6 +50,8 @@ struct Raster {
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
+    // The masks came from the page file (a bit-field BMP), not implied by it.
+    bool masksFromFile = false;
 
     // The single transparent colour a PNG page brought.
     std::optional<Rgb> transparentColor;

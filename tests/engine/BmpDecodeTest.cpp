@@ -378,6 +378,8 @@ TEST_P(BmpDecodeUncompressed, GivesTheFileItsOwnFormat) {
     EXPECT_EQ(page.redMask, c.masks[0]);
     EXPECT_EQ(page.greenMask, c.masks[1]);
     EXPECT_EQ(page.blueMask, c.masks[2]);
+    // Only bit-field files bring masks of their own.
+    EXPECT_EQ(page.masksFromFile, c.file.bitCount == 16 && c.file.compression == 3);
     EXPECT_EQ(page.os2Header, c.os2Header);
     EXPECT_FALSE(page.screenFormat);
     EXPECT_FALSE(page.alphaComposited);

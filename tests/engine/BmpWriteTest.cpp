@@ -49,6 +49,7 @@ Raster RandomRaster(int width, int height, int bits, unsigned seed = 1) {
         raster.redMask = 0x7C00;
         raster.greenMask = 0x03E0;
         raster.blueMask = 0x001F;
+        raster.masksFromFile = true;
     }
     return raster;
 }
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, BmpWriteDepth,
                              return std::to_string(info.param.bits) + "Bits";
                          });
 
-TEST(BmpWrite, SixteenBitsWriteTheRastersMasksOrFiveSixFive) {
+TEST(BmpWrite, SixteenBitsKeepTheMasksThePageBroughtOrBecomeFiveSixFive) {
     Raster spread = RandomRaster(2, 2, 16);
     spread.redMask = 0x0030;
     spread.greenMask = 0x000E;
@@ -124,11 +125,22 @@ TEST(BmpWrite, SixteenBitsWriteTheRastersMasksOrFiveSixFive) {
     EXPECT_EQ(U32(file, 54), 0x0030u);
     EXPECT_EQ(U32(file, 58), 0x000Eu);
     EXPECT_EQ(U32(file, 62), 0x0001u);
-    spread.redMask = spread.greenMask = spread.blueMask = 0;
+    EXPECT_EQ(file[66], spread.Row(1)[0]);
+
+    // A page without masks of its own (5-5-5 implied): written 5-6-5, green
+    // widened by repeating its top bit.
+    spread.redMask = 0x7C00;
+    spread.greenMask = 0x03E0;
+    spread.blueMask = 0x001F;
+    spread.masksFromFile = false;
+    const std::uint16_t red31green16blue1 = 31 << 10 | 16 << 5 | 1;
+    spread.Row(1)[0] = static_cast<std::uint8_t>(red31green16blue1);
+    spread.Row(1)[1] = static_cast<std::uint8_t>(red31green16blue1 >> 8);
     file = Encode(spread);
     EXPECT_EQ(U32(file, 54), 0xF800u);
     EXPECT_EQ(U32(file, 58), 0x07E0u);
     EXPECT_EQ(U32(file, 62), 0x001Fu);
+    EXPECT_EQ(file[66] | file[67] << 8, 31 << 11 | 33 << 5 | 1);
 }
 
 TEST(BmpWrite, ShortTableIsWrittenWithItsCount) {

@@ -500,6 +500,37 @@ TEST(PngDecode, AHugeHeaderIsRefusedBeforeAnyPixelMemoryIsTaken) {
     EXPECT_EQ(page.pixels.capacity(), 0u);
 }
 
+TEST(PngDecode, ImageDataTooShortForTheClaimedSizeIsRefusedBeforeAnyPixelMemoryIsTaken) {
+    // Within the size bound, but no deflate stream this short can fill 3.6 GB of rows.
+    const auto file = PngFromChunks(30000, 30000, 8, PNG_COLOR_TYPE_RGBA, {IdatChunk({0, 1, 2, 3})});
+    Raster page;
+    EXPECT_THROW(DecodePng(file, page), EngineError);
+    EXPECT_EQ(page.pixels.capacity(), 0u);
+}
+
+TEST(PngDecode, ImageDataCompressedAsFarAsDeflateGoesStillDecodes) {
+    const int width = 4000;
+    const int height = 3000;
+    const std::vector<std::uint8_t> raw(static_cast<std::size_t>(height) * (1 + 3 * width), 0);
+    const Raster page = Decode(PngFromChunks(width, height, 8, PNG_COLOR_TYPE_RGB, {IdatChunk(raw)}));
+    EXPECT_EQ(page.height, height);
+    EXPECT_EQ(RasterPixel(page, width - 1, height - 1), (Rgba{0, 0, 0, 255}));
+}
+
+TEST(PngDecode, PaletteWithAnEmptyTransparencyChunkIsCompositedOverBlack) {
+    std::vector<std::uint8_t> plte;
+    for (const png_color& c : kPalette) {
+        plte.insert(plte.end(), {c.red, c.green, c.blue});
+    }
+    const auto file = PngFromChunks(2, 1, 8, PNG_COLOR_TYPE_PALETTE,
+                                    {PngChunk("PLTE", plte), PngChunk("tRNS", {}), IdatChunk({0, 1, 3})});
+    const Raster page = Decode(file);
+    EXPECT_EQ(page.bitsPerPixel, 32);
+    EXPECT_TRUE(page.alphaComposited);
+    EXPECT_EQ(RasterPixel(page, 0, 0), (Rgba{200, 100, 50, 255}));
+    EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{90, 90, 91, 255}));
+}
+
 TEST(PngDecode, AWidthBeyondLibpngsDefaultLimitStillDecodes) {
     const int width = 1200000;
     std::vector<std::uint8_t> row(1 + width / 8, 0xAA);
