@@ -262,11 +262,13 @@ private:
     std::function<void()> written;
 };
 
+// Each item keeps the bytes it was made from, so that a file name which is not
+// valid UTF-8 still names its file when the run reads the list back.
 std::vector<std::string> ItemTexts(const QListWidget* list) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(list->count()));
     for (int row = 0; row < list->count(); ++row) {
-        texts.push_back(list->item(row)->text().toStdString());
+        texts.push_back(list->item(row)->data(Qt::UserRole).toByteArray().toStdString());
     }
     return texts;
 }
@@ -274,7 +276,8 @@ std::vector<std::string> ItemTexts(const QListWidget* list) {
 void ReplaceItems(QListWidget* list, const std::vector<std::string>& texts) {
     list->clear();
     for (const std::string& text : texts) {
-        list->addItem(QString::fromStdString(text));
+        auto* item = new QListWidgetItem(QString::fromStdString(text), list);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(text));
     }
 }
 

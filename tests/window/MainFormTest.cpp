@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -265,6 +266,7 @@ private slots:
     void progressStartsAtZeroOnEveryRun();
     void runThatRaisesIsShownAndFreesTheWindow();
     void typicalUseWritesTheSpreads();
+    void pageNamedInBytesThatAreNotUtf8IsStillJoined();
 };
 
 void MainFormTest::initTestCase() {
@@ -932,6 +934,25 @@ void MainFormTest::typicalUseWritesTheSpreads() {
     QCOMPARE(spread.size(), QSize(60, 40));
     QCOMPARE(spread.pixelColor(0, 0), QImage(QDir(source.path()).filePath("p01.png")).pixelColor(0, 0));
     QCOMPARE(spread.pixelColor(59, 39), QImage(QDir(source.path()).filePath("p08.png")).pixelColor(0, 0));
+}
+
+void MainFormTest::pageNamedInBytesThatAreNotUtf8IsStillJoined() {
+    Window window;
+    window.form.SetJoinRunner(vornalis::RunJoin);
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    QTemporaryDir destination;
+    WritePages(source.path(), 4);
+    const std::string folder = QFile::encodeName(source.path()).toStdString();
+    QCOMPARE(std::rename((folder + "/p02.png").c_str(), (folder + "/p02\xff.png").c_str()), 0);
+    window.dialogs.folderAnswers = {source.path(), destination.path()};
+    QTest::mouseClick(window.Get<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(window.Get<QPushButton>("Button2"), Qt::LeftButton);
+    QCOMPARE(window.Get<QListWidget>("List_B")->count(), 4);
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files), QStringList({"1a.png", "1b.png"}));
 }
 
 QTEST_MAIN(MainFormTest)
