@@ -24,7 +24,7 @@ using fixtures::Rgba;
 
 // ---- JPEG files made in code ----
 
-struct JpegSpec {
+struct JpegRecipe {
     int width = 16;
     int height = 16;
     int components = 3;
@@ -53,54 +53,54 @@ const std::uint8_t kExifRotated[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42
                                      0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
 
 // Kept free of objects with destructors: libjpeg leaves it by longjmp.
-bool CompressGuarded(jpeg_compress_struct& cinfo, JpegErrorJump& error, const JpegSpec& spec,
+bool CompressGuarded(jpeg_compress_struct& cinfo, JpegErrorJump& error, const JpegRecipe& recipe,
                      unsigned char** buffer, unsigned long* size) {
     if (setjmp(error.jump)) {
         return false;
     }
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, buffer, size);
-    cinfo.image_width = static_cast<JDIMENSION>(spec.width);
-    cinfo.image_height = static_cast<JDIMENSION>(spec.height);
-    cinfo.input_components = spec.components;
-    cinfo.in_color_space = spec.inputSpace;
+    cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
+    cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
+    cinfo.input_components = recipe.components;
+    cinfo.in_color_space = recipe.inputSpace;
     jpeg_set_defaults(&cinfo);
-    if (spec.fileSpace != JCS_UNKNOWN) {
-        jpeg_set_colorspace(&cinfo, spec.fileSpace);
+    if (recipe.fileSpace != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&cinfo, recipe.fileSpace);
     }
-    jpeg_set_quality(&cinfo, spec.quality, TRUE);
+    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
-    cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
-    if (spec.fullChromaResolution) {
+    cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
+    if (recipe.fullChromaResolution) {
         for (int i = 0; i < cinfo.num_components; ++i) {
             cinfo.comp_info[i].h_samp_factor = 1;
             cinfo.comp_info[i].v_samp_factor = 1;
         }
     }
-    if (spec.progressive) {
+    if (recipe.progressive) {
         jpeg_simple_progression(&cinfo);
     }
     jpeg_start_compress(&cinfo, TRUE);
-    if (spec.rotatedByExif) {
+    if (recipe.rotatedByExif) {
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExifRotated, sizeof kExifRotated);
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(spec.width) * spec.components;
+    const std::size_t rowBytes = static_cast<std::size_t>(recipe.width) * recipe.components;
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec.samples.data() + cinfo.next_scanline * rowBytes);
+        JSAMPROW row = const_cast<JSAMPROW>(recipe.samples.data() + cinfo.next_scanline * rowBytes);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
     return true;
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const JpegSpec& spec) {
+std::vector<std::uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
     jpeg_compress_struct cinfo{};
     JpegErrorJump error{};
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnFixtureError;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool written = CompressGuarded(cinfo, error, spec, &buffer, &size);
+    const bool written = CompressGuarded(cinfo, error, recipe, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     std::vector<std::uint8_t> file;
     if (written) {
@@ -126,22 +126,22 @@ std::vector<std::uint8_t> Gradient(int width, int height, int components) {
     return samples;
 }
 
-JpegSpec ColourSpec(int width, int height) {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.samples = Gradient(width, height, 3);
-    return spec;
+JpegRecipe ColourRecipe(int width, int height) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.samples = Gradient(width, height, 3);
+    return recipe;
 }
 
-JpegSpec GreySpec(int width, int height, std::vector<std::uint8_t> samples) {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.components = 1;
-    spec.inputSpace = JCS_GRAYSCALE;
-    spec.samples = std::move(samples);
-    return spec;
+JpegRecipe GreyRecipe(int width, int height, std::vector<std::uint8_t> samples) {
+    JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.components = 1;
+    recipe.inputSpace = JCS_GRAYSCALE;
+    recipe.samples = std::move(samples);
+    return recipe;
 }
 
 Raster Decode(const std::vector<std::uint8_t>& file) {
@@ -200,27 +200,27 @@ int LargestDifference(const Raster& page, const std::vector<std::uint8_t>& rgbSa
 }
 
 TEST(JpegDecode, ColourFilesBecome24BitRgbStoredBlueFirst) {
-    JpegSpec spec = ColourSpec(19, 13);
-    const Raster page = Decode(EncodeJpeg(spec));
+    JpegRecipe recipe = ColourRecipe(19, 13);
+    const Raster page = Decode(EncodeJpeg(recipe));
     EXPECT_EQ(page.width, 19);
     EXPECT_EQ(page.height, 13);
     ASSERT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
     EXPECT_FALSE(page.transparentColor);
     EXPECT_FALSE(page.alphaComposited);
-    EXPECT_LE(LargestDifference(page, spec.samples), 3);
+    EXPECT_LE(LargestDifference(page, recipe.samples), 3);
     // Blue sits first in the row: the first sample written is red (40), the third blue (100).
     EXPECT_NEAR(page.Row(0)[0], 100, 3);
     EXPECT_NEAR(page.Row(0)[2], 40, 3);
 }
 
 TEST(JpegDecode, ProgressiveFilesDecodeInOnePassToTheBaselinePixels) {
-    JpegSpec spec = ColourSpec(40, 24);
-    spec.quality = 85;
-    spec.fullChromaResolution = false;
-    const Raster baseline = Decode(EncodeJpeg(spec));
-    spec.progressive = true;
-    const Raster progressive = Decode(EncodeJpeg(spec));
+    JpegRecipe recipe = ColourRecipe(40, 24);
+    recipe.quality = 85;
+    recipe.fullChromaResolution = false;
+    const Raster baseline = Decode(EncodeJpeg(recipe));
+    recipe.progressive = true;
+    const Raster progressive = Decode(EncodeJpeg(recipe));
     EXPECT_EQ(progressive.pixels, baseline.pixels);
 }
 
@@ -231,7 +231,7 @@ TEST(JpegDecode, GreyscaleFilesBecome236EvenlySpacedDitheredLevels) {
             ramp.push_back(static_cast<std::uint8_t>(x));
         }
     }
-    const Raster page = Decode(EncodeJpeg(GreySpec(256, 32, ramp)));
+    const Raster page = Decode(EncodeJpeg(GreyRecipe(256, 32, ramp)));
     ASSERT_EQ(page.bitsPerPixel, 8);
     ASSERT_EQ(page.colorTable.size(), 236u);
     for (std::size_t i = 0; i < page.colorTable.size(); ++i) {
@@ -254,7 +254,7 @@ TEST(JpegDecode, GreyscaleFilesBecome236EvenlySpacedDitheredLevels) {
 TEST(JpegDecode, GreyscaleDitheringKeepsTheAverageOfAFlatArea) {
     // 130 lies between two of the 236 levels (129.13 and 130.21), so a flat area
     // is dithered from both.
-    const Raster page = Decode(EncodeJpeg(GreySpec(64, 64, std::vector<std::uint8_t>(64 * 64, 130))));
+    const Raster page = Decode(EncodeJpeg(GreyRecipe(64, 64, std::vector<std::uint8_t>(64 * 64, 130))));
     std::set<int> levels;
     double sum = 0;
     for (int y = 0; y < page.height; ++y) {
@@ -273,19 +273,19 @@ TEST(JpegDecode, CmykAndYcckFilesBecome32BitFromTheDeliveredInkValues) {
                                             30,  60, 90, 10,  255, 255, 255, 0};
     for (const J_COLOR_SPACE fileSpace : {JCS_CMYK, JCS_YCCK}) {
         SCOPED_TRACE(fileSpace == JCS_CMYK ? "CMYK" : "YCCK");
-        JpegSpec spec;
-        spec.width = 32;
-        spec.height = 8;
-        spec.components = 4;
-        spec.inputSpace = JCS_CMYK;
-        spec.fileSpace = fileSpace;
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
+        JpegRecipe recipe;
+        recipe.width = 32;
+        recipe.height = 8;
+        recipe.components = 4;
+        recipe.inputSpace = JCS_CMYK;
+        recipe.fileSpace = fileSpace;
+        for (int y = 0; y < recipe.height; ++y) {
+            for (int x = 0; x < recipe.width; ++x) {
                 const std::uint8_t* ink = &inks[(x / 8) * 4];
-                spec.samples.insert(spec.samples.end(), ink, ink + 4);
+                recipe.samples.insert(recipe.samples.end(), ink, ink + 4);
             }
         }
-        const auto file = EncodeJpeg(spec);
+        const auto file = EncodeJpeg(recipe);
         const Raster page = Decode(file);
         ASSERT_EQ(page.bitsPerPixel, 32);
         EXPECT_FALSE(page.alphaComposited);
@@ -308,21 +308,21 @@ TEST(JpegDecode, CmykAndYcckFilesBecome32BitFromTheDeliveredInkValues) {
 }
 
 TEST(JpegDecode, ArithmeticCodedFilesAreRefused) {
-    JpegSpec spec = ColourSpec(16, 16);
-    spec.arithmetic = true;
+    JpegRecipe recipe = ColourRecipe(16, 16);
+    recipe.arithmetic = true;
     std::vector<std::uint8_t> file;
     try {
-        file = EncodeJpeg(spec);
+        file = EncodeJpeg(recipe);
     } catch (const std::runtime_error&) {
         GTEST_SKIP() << "this libjpeg cannot write arithmetic-coded files";
     }
     EXPECT_THROW(Decode(file), EngineError);
-    spec.progressive = true;
-    EXPECT_THROW(Decode(EncodeJpeg(spec)), EngineError);
+    recipe.progressive = true;
+    EXPECT_THROW(Decode(EncodeJpeg(recipe)), EngineError);
 }
 
 TEST(JpegDecode, ATruncatedFileDecodesWithWhatTheDecoderFillsIn) {
-    const auto file = EncodeJpeg(ColourSpec(64, 64));
+    const auto file = EncodeJpeg(ColourRecipe(64, 64));
     const std::vector<std::uint8_t> half(file.begin(),
                                          file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
     const Raster page = Decode(half);
@@ -334,12 +334,12 @@ TEST(JpegDecode, ATruncatedFileDecodesWithWhatTheDecoderFillsIn) {
 }
 
 TEST(JpegDecode, OrientationMetadataIsNotApplied) {
-    JpegSpec spec = ColourSpec(24, 8);
-    spec.rotatedByExif = true;
-    const Raster page = Decode(EncodeJpeg(spec));
+    JpegRecipe recipe = ColourRecipe(24, 8);
+    recipe.rotatedByExif = true;
+    const Raster page = Decode(EncodeJpeg(recipe));
     EXPECT_EQ(page.width, 24);
     EXPECT_EQ(page.height, 8);
-    EXPECT_LE(LargestDifference(page, spec.samples), 3);
+    EXPECT_LE(LargestDifference(page, recipe.samples), 3);
 }
 
 // The file with its frame header's height and width replaced.
@@ -357,14 +357,14 @@ std::vector<std::uint8_t> WithFrameSize(std::vector<std::uint8_t> file, int widt
 }
 
 TEST(JpegDecode, AFrameTooLargeToHoldIsRefusedBeforeAnyPixelMemoryIsTaken) {
-    const auto file = WithFrameSize(EncodeJpeg(ColourSpec(16, 16)), 65000, 65000);
+    const auto file = WithFrameSize(EncodeJpeg(ColourRecipe(16, 16)), 65000, 65000);
     Raster page;
     EXPECT_THROW(DecodeJpeg(file, page), EngineError);
     EXPECT_EQ(page.pixels.capacity(), 0u);
 }
 
 TEST(JpegDecode, FilesThatAreNoJpegAreRefused) {
-    const auto good = EncodeJpeg(ColourSpec(16, 16));
+    const auto good = EncodeJpeg(ColourRecipe(16, 16));
     const struct {
         const char* name;
         std::vector<std::uint8_t> file;
@@ -384,10 +384,10 @@ TEST(JpegDecode, FilesThatAreNoJpegAreRefused) {
 
 TEST(JpegDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
     Raster page;
-    DecodeJpeg(EncodeJpeg(GreySpec(40, 40, std::vector<std::uint8_t>(1600, 90))), page);
+    DecodeJpeg(EncodeJpeg(GreyRecipe(40, 40, std::vector<std::uint8_t>(1600, 90))), page);
     ASSERT_EQ(page.bitsPerPixel, 8);
     const auto capacity = page.pixels.capacity();
-    DecodeJpeg(EncodeJpeg(ColourSpec(10, 10)), page);
+    DecodeJpeg(EncodeJpeg(ColourRecipe(10, 10)), page);
     EXPECT_EQ(page.pixels.capacity(), capacity);
     EXPECT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());

@@ -15,7 +15,7 @@ namespace vornalis {
 namespace {
 
 using fixtures::EncodePng;
-using fixtures::PngSpec;
+using fixtures::PngRecipe;
 
 class PageDecode : public ::testing::Test {
 protected:
@@ -39,10 +39,10 @@ protected:
 
 // A 2 x 1 RGB page: red, then blue.
 std::vector<std::uint8_t> SmallPng() {
-    PngSpec spec;
-    spec.width = 2;
-    spec.rows = {{255, 0, 0, 0, 0, 255}};
-    return EncodePng(spec);
+    PngRecipe recipe;
+    recipe.width = 2;
+    recipe.rows = {{255, 0, 0, 0, 0, 255}};
+    return EncodePng(recipe);
 }
 
 // A raster that no decoded page can look like.

@@ -22,7 +22,7 @@ using fixtures::IdatChunk;
 using fixtures::InsertChunkBefore;
 using fixtures::PngChunk;
 using fixtures::PngFromChunks;
-using fixtures::PngSpec;
+using fixtures::PngRecipe;
 using fixtures::RasterPixel;
 using fixtures::Rgba;
 
@@ -77,7 +77,7 @@ png_color_16 TransparentRgb(png_uint_16 red, png_uint_16 green, png_uint_16 blue
 
 struct FormatCase {
     const char* name;
-    PngSpec spec;
+    PngRecipe recipe;
     int bitsPerPixel;
     std::vector<ColorEntry> colorTable;
     // The raster's row bytes (padding left out).
@@ -86,117 +86,117 @@ struct FormatCase {
     bool alphaComposited = false;
 };
 
-PngSpec Spec(int width, int bitDepth, int colorType, std::vector<std::vector<std::uint8_t>> rows) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = static_cast<int>(rows.size());
-    spec.bitDepth = bitDepth;
-    spec.colorType = colorType;
-    spec.rows = std::move(rows);
+PngRecipe Recipe(int width, int bitDepth, int colorType, std::vector<std::vector<std::uint8_t>> rows) {
+    PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = static_cast<int>(rows.size());
+    recipe.bitDepth = bitDepth;
+    recipe.colorType = colorType;
+    recipe.rows = std::move(rows);
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        spec.palette = kPalette;
+        recipe.palette = kPalette;
     }
-    return spec;
+    return recipe;
 }
 
-PngSpec WithPaletteAlpha(PngSpec spec, std::vector<std::uint8_t> alpha) {
-    spec.paletteAlpha = std::move(alpha);
-    return spec;
+PngRecipe WithPaletteAlpha(PngRecipe recipe, std::vector<std::uint8_t> alpha) {
+    recipe.paletteAlpha = std::move(alpha);
+    return recipe;
 }
 
-PngSpec WithTransparent(PngSpec spec, png_color_16 colour) {
-    spec.transparent = colour;
-    return spec;
+PngRecipe WithTransparent(PngRecipe recipe, png_color_16 colour) {
+    recipe.transparent = colour;
+    return recipe;
 }
 
 std::vector<FormatCase> FormatCases() {
     std::vector<FormatCase> cases;
     cases.push_back({"grey 1 bit keeps its packed bits beside a black and white table",
-                     Spec(10, 1, PNG_COLOR_TYPE_GRAY, {{0b10110010, 0b11000000}, {0b01001101, 0b00000000}}),
+                     Recipe(10, 1, PNG_COLOR_TYPE_GRAY, {{0b10110010, 0b11000000}, {0b01001101, 0b00000000}}),
                      1,
                      GreyTable({0, 255}),
                      {{0b10110010, 0b11000000}, {0b01001101, 0b00000000}},
                      {}});
     cases.push_back({"palette 1 bit keeps its indices and the file's two colours",
                      [] {
-                         auto spec = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, {{0b10100000}});
-                         spec.palette.resize(2);
-                         return spec;
+                         auto recipe = Recipe(3, 1, PNG_COLOR_TYPE_PALETTE, {{0b10100000}});
+                         recipe.palette.resize(2);
+                         return recipe;
                      }(),
                      1,
                      TableOf({kPalette[0], kPalette[1]}),
                      {{0b10100000}},
                      {}});
     cases.push_back({"grey 2 bit widens to 4-bit indices of a four-level ramp",
-                     Spec(5, 2, PNG_COLOR_TYPE_GRAY, {{0b00011011, 0b10000000}}),
+                     Recipe(5, 2, PNG_COLOR_TYPE_GRAY, {{0b00011011, 0b10000000}}),
                      4,
                      GreyTable({0, 85, 170, 255}),
                      {{0x01, 0x23, 0x20}},
                      {}});
     cases.push_back({"palette 2 bit widens to 4-bit indices of the file's palette",
-                     Spec(4, 2, PNG_COLOR_TYPE_PALETTE, {{0b11100100}, {0b00000011}}),
+                     Recipe(4, 2, PNG_COLOR_TYPE_PALETTE, {{0b11100100}, {0b00000011}}),
                      4,
                      TableOf(kPalette),
                      {{0x32, 0x10}, {0x00, 0x03}},
                      {}});
     cases.push_back({"grey 4 bit keeps its indices beside a sixteen-level ramp",
-                     Spec(3, 4, PNG_COLOR_TYPE_GRAY, {{0x0F, 0x70}}),
+                     Recipe(3, 4, PNG_COLOR_TYPE_GRAY, {{0x0F, 0x70}}),
                      4,
                      GreyTable({0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}),
                      {{0x0F, 0x70}},
                      {}});
     cases.push_back({"palette 4 bit keeps its indices",
-                     Spec(3, 4, PNG_COLOR_TYPE_PALETTE, {{0x31, 0x20}}),
+                     Recipe(3, 4, PNG_COLOR_TYPE_PALETTE, {{0x31, 0x20}}),
                      4,
                      TableOf(kPalette),
                      {{0x31, 0x20}},
                      {}});
     cases.push_back({"palette 8 bit keeps its indices and a table of the palette's own size",
-                     Spec(3, 8, PNG_COLOR_TYPE_PALETTE, {{3, 0, 2}}),
+                     Recipe(3, 8, PNG_COLOR_TYPE_PALETTE, {{3, 0, 2}}),
                      8,
                      TableOf(kPalette),
                      {{3, 0, 2}},
                      {}});
     cases.push_back({"grey 8 bit becomes 24-bit colour with a 256-level grey table",
-                     Spec(2, 8, PNG_COLOR_TYPE_GRAY, {{7, 250}}),
+                     Recipe(2, 8, PNG_COLOR_TYPE_GRAY, {{7, 250}}),
                      24,
                      {},
                      {{7, 7, 7, 250, 250, 250}},
                      {}});
     cases.push_back({"grey 16 bit becomes 24-bit colour from the high bytes",
-                     Spec(2, 16, PNG_COLOR_TYPE_GRAY, {{0x12, 0xFF, 0xAB, 0x01}}),
+                     Recipe(2, 16, PNG_COLOR_TYPE_GRAY, {{0x12, 0xFF, 0xAB, 0x01}}),
                      24,
                      {},
                      {{0x12, 0x12, 0x12, 0xAB, 0xAB, 0xAB}},
                      {}});
     cases.push_back({"RGB 8 bit is stored blue first",
-                     Spec(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
+                     Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
                      24,
                      {},
                      {{3, 2, 1, 6, 5, 4}},
                      {}});
     cases.push_back({"RGB 16 bit takes the high byte of each sample",
-                     Spec(1, 16, PNG_COLOR_TYPE_RGB, {{0x10, 0xFF, 0x20, 0x80, 0x30, 0x00}}),
+                     Recipe(1, 16, PNG_COLOR_TYPE_RGB, {{0x10, 0xFF, 0x20, 0x80, 0x30, 0x00}}),
                      24,
                      {},
                      {{0x30, 0x20, 0x10}},
                      {}});
     cases.push_back({"grey and alpha is composited over black and keeps its alpha",
-                     Spec(3, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{200, 100, 255, 0, 255, 128}}),
+                     Recipe(3, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{200, 100, 255, 0, 255, 128}}),
                      32,
                      {},
                      {{78, 78, 78, 100, 0, 0, 0, 0, 128, 128, 128, 128}},
                      {},
                      true});
     cases.push_back({"RGBA 8 bit is composited over black with rounding",
-                     Spec(2, 8, PNG_COLOR_TYPE_RGBA, {{255, 1, 1, 128, 10, 20, 30, 255}}),
+                     Recipe(2, 8, PNG_COLOR_TYPE_RGBA, {{255, 1, 1, 128, 10, 20, 30, 255}}),
                      32,
                      {},
                      {{1, 1, 128, 128, 30, 20, 10, 255}},
                      {},
                      true});
     cases.push_back({"RGBA 16 bit is composited from the high bytes",
-                     Spec(1, 16, PNG_COLOR_TYPE_RGBA, {{200, 0xFF, 0, 0, 0, 0, 100, 0x01}}),
+                     Recipe(1, 16, PNG_COLOR_TYPE_RGBA, {{200, 0xFF, 0, 0, 0, 0, 100, 0x01}}),
                      32,
                      {},
                      {{0, 0, 78, 100}},
@@ -204,7 +204,7 @@ std::vector<FormatCase> FormatCases() {
                      true});
     cases.push_back(
         {"palette with two translucent entries is composited by the palette rule",
-         WithPaletteAlpha(Spec(3, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 3}}), {1, 100}),
+         WithPaletteAlpha(Recipe(3, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 3}}), {1, 100}),
          32,
          {},
          // (t * c + 255) shr 8: entry 1 (200, 100, 50) at 100 gives 79, 40, 20; entry 0 at 1 gives 1, 1, 1.
@@ -212,45 +212,45 @@ std::vector<FormatCase> FormatCases() {
          {},
          true});
     cases.push_back({"2-bit palette with translucent entries is composited too",
-                     WithPaletteAlpha(Spec(2, 2, PNG_COLOR_TYPE_PALETTE, {{0b01110000}}), {0, 0}),
+                     WithPaletteAlpha(Recipe(2, 2, PNG_COLOR_TYPE_PALETTE, {{0b01110000}}), {0, 0}),
                      32,
                      {},
                      {{0, 0, 0, 0, 91, 90, 90, 255}},
                      {},
                      true});
     cases.push_back({"palette whose transparency holds no entry below 255 is composited unchanged",
-                     WithPaletteAlpha(Spec(2, 8, PNG_COLOR_TYPE_PALETTE, {{1, 2}}), {255, 255}),
+                     WithPaletteAlpha(Recipe(2, 8, PNG_COLOR_TYPE_PALETTE, {{1, 2}}), {255, 255}),
                      32,
                      {},
                      {{50, 100, 200, 255, 128, 255, 0, 255}},
                      {},
                      true});
     cases.push_back({"palette with one transparent entry stays indexed and names that colour",
-                     WithPaletteAlpha(Spec(3, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 2}}), {255, 0, 255}),
+                     WithPaletteAlpha(Recipe(3, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 2}}), {255, 0, 255}),
                      8,
                      TableOf(kPalette),
                      {{0, 1, 2}},
                      Rgb{200, 100, 50}});
     cases.push_back({"grey 8 bit with a transparent level names it as grey",
-                     WithTransparent(Spec(1, 8, PNG_COLOR_TYPE_GRAY, {{9}}), TransparentGrey(40)),
+                     WithTransparent(Recipe(1, 8, PNG_COLOR_TYPE_GRAY, {{9}}), TransparentGrey(40)),
                      24,
                      {},
                      {{9, 9, 9}},
                      Rgb{40, 40, 40}});
     cases.push_back({"grey 16 bit with a transparent level names its high byte",
-                     WithTransparent(Spec(1, 16, PNG_COLOR_TYPE_GRAY, {{1, 2}}), TransparentGrey(0xAB12)),
+                     WithTransparent(Recipe(1, 16, PNG_COLOR_TYPE_GRAY, {{1, 2}}), TransparentGrey(0xAB12)),
                      24,
                      {},
                      {{1, 1, 1}},
                      Rgb{0xAB, 0xAB, 0xAB}});
     cases.push_back({"grey 2 bit with a transparent level names it as the ramp shows it",
-                     WithTransparent(Spec(2, 2, PNG_COLOR_TYPE_GRAY, {{0b01100000}}), TransparentGrey(2)),
+                     WithTransparent(Recipe(2, 2, PNG_COLOR_TYPE_GRAY, {{0b01100000}}), TransparentGrey(2)),
                      4,
                      GreyTable({0, 85, 170, 255}),
                      {{0x12}},
                      Rgb{170, 170, 170}});
     cases.push_back({"RGB with a transparent colour keeps its pixels",
-                     WithTransparent(Spec(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}}), TransparentRgb(7, 8, 9)),
+                     WithTransparent(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}}), TransparentRgb(7, 8, 9)),
                      24,
                      {},
                      {{3, 2, 1}},
@@ -261,11 +261,11 @@ std::vector<FormatCase> FormatCases() {
 TEST(PngDecode, EachColourTypeAndDepthLandsInItsRasterFormat) {
     for (const auto& c : FormatCases()) {
         SCOPED_TRACE(c.name);
-        const Raster page = Decode(EncodePng(c.spec));
-        EXPECT_EQ(page.width, c.spec.width);
-        EXPECT_EQ(page.height, c.spec.height);
+        const Raster page = Decode(EncodePng(c.recipe));
+        EXPECT_EQ(page.width, c.recipe.width);
+        EXPECT_EQ(page.height, c.recipe.height);
         ASSERT_EQ(page.bitsPerPixel, c.bitsPerPixel);
-        if (c.bitsPerPixel == 24 && c.spec.colorType == PNG_COLOR_TYPE_GRAY) {
+        if (c.bitsPerPixel == 24 && c.recipe.colorType == PNG_COLOR_TYPE_GRAY) {
             ASSERT_EQ(page.colorTable.size(), 256u);
             for (int k = 0; k < 256; ++k) {
                 EXPECT_EQ(page.colorTable[k],
@@ -314,8 +314,8 @@ TEST(PngDecode, InterlacedFilesGiveTheSamePixelsAsPlainOnes) {
             }
             kindRows.push_back(r);
         }
-        PngSpec plain = Spec(13, kind.bitDepth, kind.colorType, kindRows);
-        PngSpec interlaced = plain;
+        PngRecipe plain = Recipe(13, kind.bitDepth, kind.colorType, kindRows);
+        PngRecipe interlaced = plain;
         interlaced.interlaced = true;
         const Raster a = Decode(EncodePng(plain));
         const Raster b = Decode(EncodePng(interlaced));
@@ -332,9 +332,9 @@ TEST(PngDecode, GammaMapsColourSamplesByTheFileGamma) {
     // File gamma 1.0: v -> 255 * (v / 255) ^ (1 / 2.2).
     const std::vector<std::uint8_t> levels = {0, 1, 64, 128, 200, 254, 255};
     const std::vector<std::uint8_t> expected = {0, 21, 136, 186, 228, 255, 255};
-    PngSpec spec = Spec(static_cast<int>(levels.size()), 8, PNG_COLOR_TYPE_GRAY, {levels});
-    spec.gamma = 100000;
-    const Raster page = Decode(EncodePng(spec));
+    PngRecipe recipe = Recipe(static_cast<int>(levels.size()), 8, PNG_COLOR_TYPE_GRAY, {levels});
+    recipe.gamma = 100000;
+    const Raster page = Decode(EncodePng(recipe));
     for (std::size_t x = 0; x < levels.size(); ++x) {
         EXPECT_EQ(page.Row(0)[3 * x], expected[x]) << "level " << int(levels[x]);
     }
@@ -347,9 +347,9 @@ TEST(PngDecode, GammaOfSrgbLeavesEverySampleAsItIs) {
     for (int v = 0; v < 256; ++v) {
         ramp.insert(ramp.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), 7});
     }
-    PngSpec spec = Spec(256, 8, PNG_COLOR_TYPE_RGB, {ramp});
-    spec.gamma = 45455;
-    const Raster page = Decode(EncodePng(spec));
+    PngRecipe recipe = Recipe(256, 8, PNG_COLOR_TYPE_RGB, {ramp});
+    recipe.gamma = 45455;
+    const Raster page = Decode(EncodePng(recipe));
     for (int x = 0; x < 256; ++x) {
         EXPECT_EQ(RasterPixel(page, x, 0), (Rgba{std::uint8_t(x), std::uint8_t(255 - x), 7, 255}));
     }
@@ -359,28 +359,28 @@ TEST(PngDecode, GammaReachesPalettesTransparentColoursAndCompositingButNotAlpha)
     const double g = 250000;
     {
         SCOPED_TRACE("palette entries");
-        PngSpec spec = Spec(2, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}});
-        spec.gamma = 250000;
-        const Raster page = Decode(EncodePng(spec));
+        PngRecipe recipe = Recipe(2, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}});
+        recipe.gamma = 250000;
+        const Raster page = Decode(EncodePng(recipe));
         ASSERT_EQ(page.colorTable.size(), kPalette.size());
         EXPECT_EQ(page.colorTable[1],
                   (ColorEntry{ExpectedGamma(50, g), ExpectedGamma(100, g), ExpectedGamma(200, g), 0}));
     }
     {
         SCOPED_TRACE("transparent colour of an RGB page");
-        PngSpec spec =
-            WithTransparent(Spec(1, 8, PNG_COLOR_TYPE_RGB, {{64, 64, 64}}), TransparentRgb(64, 1, 128));
-        spec.gamma = 250000;
-        const Raster page = Decode(EncodePng(spec));
+        PngRecipe recipe =
+            WithTransparent(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{64, 64, 64}}), TransparentRgb(64, 1, 128));
+        recipe.gamma = 250000;
+        const Raster page = Decode(EncodePng(recipe));
         EXPECT_EQ(page.Row(0)[0], ExpectedGamma(64, g));
         EXPECT_EQ(page.transparentColor,
                   (Rgb{ExpectedGamma(64, g), ExpectedGamma(1, g), ExpectedGamma(128, g)}));
     }
     {
         SCOPED_TRACE("RGBA composited after the mapping, alpha kept");
-        PngSpec spec = Spec(1, 8, PNG_COLOR_TYPE_RGBA, {{64, 128, 200, 100}});
-        spec.gamma = 250000;
-        const Raster page = Decode(EncodePng(spec));
+        PngRecipe recipe = Recipe(1, 8, PNG_COLOR_TYPE_RGBA, {{64, 128, 200, 100}});
+        recipe.gamma = 250000;
+        const Raster page = Decode(EncodePng(recipe));
         auto composite = [](int c, int a) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
         EXPECT_EQ(RasterPixel(page, 0, 0),
                   (Rgba{composite(ExpectedGamma(64, g), 100), composite(ExpectedGamma(128, g), 100),
@@ -388,9 +388,9 @@ TEST(PngDecode, GammaReachesPalettesTransparentColoursAndCompositingButNotAlpha)
     }
     {
         SCOPED_TRACE("translucent palette composited after the mapping");
-        PngSpec spec = WithPaletteAlpha(Spec(1, 8, PNG_COLOR_TYPE_PALETTE, {{1}}), {0, 100});
-        spec.gamma = 250000;
-        const Raster page = Decode(EncodePng(spec));
+        PngRecipe recipe = WithPaletteAlpha(Recipe(1, 8, PNG_COLOR_TYPE_PALETTE, {{1}}), {0, 100});
+        recipe.gamma = 250000;
+        const Raster page = Decode(EncodePng(recipe));
         auto composite = [](int c, int t) { return static_cast<std::uint8_t>((t * c + 255) >> 8); };
         EXPECT_EQ(RasterPixel(page, 0, 0),
                   (Rgba{composite(ExpectedGamma(200, g), 100), composite(ExpectedGamma(100, g), 100),
@@ -405,7 +405,7 @@ std::vector<std::uint8_t> GammaChunk(std::uint32_t value) {
 }
 
 TEST(PngDecode, GammaValuesAreTakenAsTheyStand) {
-    const std::vector<std::uint8_t> plain = EncodePng(Spec(3, 8, PNG_COLOR_TYPE_GRAY, {{1, 128, 254}}));
+    const std::vector<std::uint8_t> plain = EncodePng(Recipe(3, 8, PNG_COLOR_TYPE_GRAY, {{1, 128, 254}}));
     {
         SCOPED_TRACE("zero maps nothing");
         const Raster page = Decode(InsertChunkBefore(plain, "IDAT", GammaChunk(0)));
@@ -426,7 +426,7 @@ TEST(PngDecode, GammaValuesAreTakenAsTheyStand) {
 
 TEST(PngDecode, ColourProfileChunksAreIgnoredEvenWhenDamaged) {
     const std::vector<std::uint8_t> plain =
-        EncodePng(Spec(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
+        EncodePng(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
     std::vector<std::uint8_t> badProfile = {'p', 'r', 'o', 'f', 0, 0, 0x78, 0x9C, 1, 2, 3, 4, 5};
     std::vector<std::uint8_t> chrm(32, 0);
     auto file = InsertChunkBefore(plain, "IDAT", PngChunk("iCCP", badProfile));
@@ -438,7 +438,7 @@ TEST(PngDecode, ColourProfileChunksAreIgnoredEvenWhenDamaged) {
 
 TEST(PngDecode, ABadCrcInAnyChunkFailsTheFile) {
     const std::vector<std::uint8_t> plain =
-        EncodePng(Spec(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
+        EncodePng(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
     const auto text = PngChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
     const auto privateChunk = PngChunk("prVt", {1, 2, 3});
     const auto beforeData = InsertChunkBefore(plain, "IDAT", text);
@@ -469,7 +469,7 @@ TEST(PngDecode, ABadCrcInAnyChunkFailsTheFile) {
 
 TEST(PngDecode, MalformedFilesAreRefused) {
     const std::vector<std::uint8_t> plain =
-        EncodePng(Spec(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
+        EncodePng(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{10, 20, 30, 40, 50, 60}}));
     const std::vector<std::uint8_t> oneRgbRow = {0, 1, 2, 3, 4, 5, 6};
     const struct {
         const char* name;
@@ -541,7 +541,7 @@ TEST(PngDecode, AWidthBeyondLibpngsDefaultLimitStillDecodes) {
 }
 
 TEST(PngDecode, AnAncillaryChunkLargerThanLibpngsDefaultLimitDoesNotFailThePage) {
-    const std::vector<std::uint8_t> plain = EncodePng(Spec(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}}));
+    const std::vector<std::uint8_t> plain = EncodePng(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}}));
     const std::vector<std::uint8_t> bulk(9000000, 0x55);
     const auto file = InsertChunkBefore(plain, "IDAT", PngChunk("prVt", bulk));
     EXPECT_EQ(RasterPixel(Decode(file), 0, 0), (Rgba{1, 2, 3, 255}));
@@ -563,9 +563,9 @@ TEST(PngDecode, PaletteIndicesBeyondThePaletteReadAsBlack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "depth " << c.bitDepth);
-        PngSpec spec = Spec(3, c.bitDepth, PNG_COLOR_TYPE_PALETTE, {c.row});
-        spec.palette.resize(c.paletteSize);
-        const Raster page = Decode(EncodePng(spec));
+        PngRecipe recipe = Recipe(3, c.bitDepth, PNG_COLOR_TYPE_PALETTE, {c.row});
+        recipe.palette.resize(c.paletteSize);
+        const Raster page = Decode(EncodePng(recipe));
         ASSERT_EQ(page.colorTable.size(), c.tableSize);
         EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{0, 0, 0, 255}));
         const png_color& inPalette = c.paletteSize > 1 ? kPalette[1] : kPalette[0];
@@ -576,11 +576,11 @@ TEST(PngDecode, PaletteIndicesBeyondThePaletteReadAsBlack) {
 TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
     Raster page;
     DecodePng(EncodePng(WithPaletteAlpha(
-                  Spec(40, 8, PNG_COLOR_TYPE_PALETTE, {std::vector<std::uint8_t>(40, 1)}), {0, 100})),
+                  Recipe(40, 8, PNG_COLOR_TYPE_PALETTE, {std::vector<std::uint8_t>(40, 1)}), {0, 100})),
               page);
     ASSERT_TRUE(page.alphaComposited);
     const auto capacity = page.pixels.capacity();
-    DecodePng(EncodePng(WithTransparent(Spec(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
+    DecodePng(EncodePng(WithTransparent(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
                                         TransparentRgb(1, 2, 3))),
               page);
     EXPECT_EQ(page.pixels.capacity(), capacity);
@@ -588,7 +588,7 @@ TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
     EXPECT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
     EXPECT_EQ(page.transparentColor, (Rgb{1, 2, 3}));
-    DecodePng(EncodePng(Spec(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}})), page);
+    DecodePng(EncodePng(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}})), page);
     EXPECT_FALSE(page.transparentColor);
 }
 

@@ -19,7 +19,7 @@
 
 namespace vornalis::fixtures {
 
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int bitDepth = 8;
@@ -55,29 +55,30 @@ inline void OnWriteError(png_structp png, png_const_charp) {
 inline void OnWriteWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: libpng may leave it by longjmp.
-inline bool WriteGuarded(png_structp png, png_infop info, const PngSpec& spec, PngSink& sink,
+inline bool WriteGuarded(png_structp png, png_infop info, const PngRecipe& recipe, PngSink& sink,
                          png_bytepp rowPointers) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_set_write_fn(png, &sink, WriteToSink, FlushSink);
     png_set_check_for_invalid_index(png, 0);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    png_set_IHDR(png, info, static_cast<png_uint_32>(recipe.width), static_cast<png_uint_32>(recipe.height),
+                 recipe.bitDepth, recipe.colorType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!recipe.palette.empty()) {
+        png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
     }
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+    if (!recipe.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, recipe.paletteAlpha.data(), static_cast<int>(recipe.paletteAlpha.size()),
                      nullptr);
     }
-    if (spec.transparent) {
-        png_color_16 colour = *spec.transparent;
+    if (recipe.transparent) {
+        png_color_16 colour = *recipe.transparent;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
-    if (spec.gamma) {
-        png_set_gAMA_fixed(png, info, static_cast<png_fixed_point>(*spec.gamma));
+    if (recipe.gamma) {
+        png_set_gAMA_fixed(png, info, static_cast<png_fixed_point>(*recipe.gamma));
     }
     png_write_info(png, info);
     png_write_image(png, rowPointers);
@@ -87,20 +88,20 @@ inline bool WriteGuarded(png_structp png, png_infop info, const PngSpec& spec, P
 
 } // namespace detail
 
-// A complete PNG file for the spec.
-inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec) {
-    if (static_cast<int>(spec.rows.size()) != spec.height) {
+// A complete PNG file for the recipe.
+inline std::vector<std::uint8_t> EncodePng(const PngRecipe& recipe) {
+    if (static_cast<int>(recipe.rows.size()) != recipe.height) {
         throw std::invalid_argument("one row per image line is needed");
     }
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, detail::OnWriteError, detail::OnWriteWarning);
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rowPointers;
-    for (const auto& row : spec.rows) {
+    for (const auto& row : recipe.rows) {
         rowPointers.push_back(const_cast<png_bytep>(row.data()));
     }
     detail::PngSink sink;
-    const bool written = detail::WriteGuarded(png, info, spec, sink, rowPointers.data());
+    const bool written = detail::WriteGuarded(png, info, recipe, sink, rowPointers.data());
     png_destroy_write_struct(&png, &info);
     if (!written) {
         throw std::runtime_error("test PNG could not be written");
