@@ -9,6 +9,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "    xvfb-run -a $ROOT/build/Vornalis"
     echo "The command-line front end needs no display:"
     echo "    $ROOT/build/batch/vornalis-batch --help"
-    exit 1
+    exit 0
 fi
 exec "$ROOT/build/Vornalis" "$@"
