@@ -2,10 +2,10 @@
 
 #include "BmpLayout.h"
 #include "Error.h"
+#include "MaskChannel.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -70,22 +70,6 @@ Masks MasksWritten(const Raster& spread) {
     return spread.masksFromFile ? RasterMasks(spread) : kMasks565;
 }
 
-// A channel of `from` bits widened by repeating its bits, or cut to its top bits.
-std::uint32_t RescaleChannel(std::uint32_t value, int from, int to) {
-    if (from == 0) {
-        return 0;
-    }
-    if (from >= to) {
-        return value >> (from - to);
-    }
-    std::uint32_t widened = 0;
-    int filled = 0;
-    for (; filled < to; filled += from) {
-        widened = (widened << from) | value;
-    }
-    return widened >> (filled - to);
-}
-
 // Every 16-bit word under the raster's masks as a word under the masks written;
 // empty when they are the same.
 std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
@@ -98,10 +82,7 @@ std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
     for (std::uint32_t word = 0; word < map.size(); ++word) {
         std::uint32_t mapped = 0;
         for (std::size_t c = 0; c < 3; ++c) {
-            const int fromShift = std::countr_zero(from[c]);
-            const int toShift = std::countr_zero(to[c]);
-            const std::uint32_t value = (word & from[c]) >> fromShift;
-            mapped |= RescaleChannel(value, std::popcount(from[c]), std::popcount(to[c])) << toShift;
+            mapped |= MaskChannel(to[c]).FromByte(MaskChannel(from[c]).ToByte(word));
         }
         map[word] = static_cast<std::uint16_t>(mapped);
     }

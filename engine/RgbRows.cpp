@@ -2,7 +2,6 @@
 
 #include "Error.h"
 
-#include <bit>
 #include <string>
 
 namespace vornalis {
@@ -37,36 +36,12 @@ std::array<Rgb, 256> PaletteOf(const Raster& raster) {
     return palette;
 }
 
-RgbRowConverter::RgbRowConverter(const Raster& raster) : raster_(raster) {
+RgbRowConverter::RgbRowConverter(const Raster& raster)
+    : raster_(raster), channels_{MaskChannel(raster.redMask), MaskChannel(raster.greenMask),
+                                 MaskChannel(raster.blueMask)} {
     if (raster.bitsPerPixel <= 8) {
         palette_ = PaletteOf(raster);
     }
-    const std::uint32_t masks[3] = {raster.redMask & 0xFFFF, raster.greenMask & 0xFFFF,
-                                    raster.blueMask & 0xFFFF};
-    for (int i = 0; i < 3; ++i) {
-        channels_[i].mask = masks[i];
-        channels_[i].shift = masks[i] == 0 ? 0 : std::countr_zero(masks[i]);
-        channels_[i].bits = std::bit_width(masks[i] >> channels_[i].shift);
-    }
-}
-
-// A channel of n bits becomes 8 bits by repeating its bits from the top, so
-// that 0 stays 0 and the largest value becomes 255.
-std::uint8_t RgbRowConverter::Widen(std::uint32_t word, const Channel& channel) const {
-    if (channel.bits == 0) {
-        return 0;
-    }
-    const std::uint32_t value = (word & channel.mask) >> channel.shift;
-    if (channel.bits >= 8) {
-        return static_cast<std::uint8_t>(value >> (channel.bits - 8));
-    }
-    std::uint32_t widened = 0;
-    int bits = 0;
-    while (bits < 8) {
-        widened = (widened << channel.bits) | value;
-        bits += channel.bits;
-    }
-    return static_cast<std::uint8_t>(widened >> (bits - 8));
 }
 
 void RgbRowConverter::Convert(int y, std::uint8_t* rgb) const {
@@ -92,9 +67,9 @@ void RgbRowConverter::Convert(int y, std::uint8_t* rgb) const {
     case 16:
         for (int x = 0; x < width; ++x) {
             const std::uint32_t word = row[2 * x] | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
-            rgb[0] = Widen(word, channels_[0]);
-            rgb[1] = Widen(word, channels_[1]);
-            rgb[2] = Widen(word, channels_[2]);
+            rgb[0] = channels_[0].ToByte(word);
+            rgb[1] = channels_[1].ToByte(word);
+            rgb[2] = channels_[2].ToByte(word);
             rgb += 3;
         }
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MaskChannel.h"
 #include "Raster.h"
 
 #include <array>
@@ -21,16 +22,9 @@ public:
     void Convert(int y, std::uint8_t* rgb) const;
 
 private:
-    struct Channel {
-        std::uint32_t mask = 0;
-        int shift = 0;
-        int bits = 0;
-    };
-    std::uint8_t Widen(std::uint32_t word, const Channel& channel) const;
-
     const Raster& raster_;
     std::array<Rgb, 256> palette_{};
-    std::array<Channel, 3> channels_{};
+    std::array<MaskChannel, 3> channels_;
 };
 
 // The colour table as a palette of exactly 2^bitsPerPixel entries; entries
