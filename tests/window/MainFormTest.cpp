@@ -267,6 +267,7 @@ private slots:
     void runThatRaisesIsShownAndFreesTheWindow();
     void typicalUseWritesTheSpreads();
     void pageNamedInBytesThatAreNotUtf8IsStillJoined();
+    void joinReadsTheListsAsTheyStand();
 };
 
 void MainFormTest::initTestCase() {
@@ -953,6 +954,33 @@ void MainFormTest::pageNamedInBytesThatAreNotUtf8IsStillJoined() {
     QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
     QCOMPARE(QDir(destination.path()).entryList(QDir::Files), QStringList({"1a.png", "1b.png"}));
+}
+
+// The run takes the entries the two lists hold when it starts, whoever put them there.
+void MainFormTest::joinReadsTheListsAsTheyStand() {
+    Window window;
+    vornalis::JoinSettings received;
+    window.form.SetJoinRunner(
+        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
+            received = settings;
+            return vornalis::JoinOutcome{};
+        });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    window.ChooseSource(source.path());
+    auto* pages = window.Get<QListWidget>("List_B");
+    auto* names = window.Get<QListWidget>("List_A");
+    pages->item(3)->setText(QStringLiteral("last.png"));
+    names->clear();
+    names->addItems({QStringLiteral("front"), QStringLiteral("back")});
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
+    const std::vector<std::string> expectedPages{"p01.png", "p02.png", "p03.png", "last.png"};
+    const std::vector<std::string> expectedNames{"front", "back"};
+    QVERIFY(received.pageList == expectedPages);
+    QVERIFY(received.nameList == expectedNames);
 }
 
 QTEST_MAIN(MainFormTest)
