@@ -263,12 +263,16 @@ private:
 };
 
 // Each item keeps the bytes it was made from, so that a file name which is not
-// valid UTF-8 still names its file when the run reads the list back.
+// valid UTF-8 still names its file when the run reads the list back; an item
+// whose text no longer shows those bytes is read as it shows.
 std::vector<std::string> ItemTexts(const QListWidget* list) {
     std::vector<std::string> texts;
     texts.reserve(static_cast<std::size_t>(list->count()));
     for (int row = 0; row < list->count(); ++row) {
-        texts.push_back(list->item(row)->data(Qt::UserRole).toByteArray().toStdString());
+        const QListWidgetItem* item = list->item(row);
+        const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+        texts.push_back(QString::fromUtf8(bytes) == item->text() ? bytes.toStdString()
+                                                                 : item->text().toStdString());
     }
     return texts;
 }
