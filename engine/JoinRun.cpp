@@ -147,29 +147,37 @@ private:
 
     void CommitInOrder() {
         for (std::size_t i = 0; i < slots_.size(); ++i) {
-            if (i < settings_.nameList.size()) {
-                observer_.SpreadStarted(i, settings_.nameList[i]);
-            }
-            std::unique_ptr<PendingSpreadFile> file;
-            {
-                std::unique_lock lock(mutex_);
-                spreadFinished_.wait(lock, [&] { return slots_[i].finished || FailedBefore(i + 1); });
-                if (FailedBefore(i + 1)) {
-                    return;
-                }
-                file = std::move(slots_[i].file);
-            }
             try {
-                if (file) {
-                    file->Commit();
+                if (!CommitSpread(i)) {
+                    return;
                 }
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
                 return;
             }
-            ++outcome_.spreadsWritten;
-            observer_.SpreadWritten(i);
         }
+    }
+
+    // Waits for spread i and puts its file in place; false when the run ends before it.
+    bool CommitSpread(std::size_t i) {
+        if (i < settings_.nameList.size()) {
+            observer_.SpreadStarted(i, settings_.nameList[i]);
+        }
+        std::unique_ptr<PendingSpreadFile> file;
+        {
+            std::unique_lock lock(mutex_);
+            spreadFinished_.wait(lock, [&] { return slots_[i].finished || FailedBefore(i + 1); });
+            if (FailedBefore(i + 1)) {
+                return false;
+            }
+            file = std::move(slots_[i].file);
+        }
+        if (file) {
+            file->Commit();
+        }
+        ++outcome_.spreadsWritten;
+        observer_.SpreadWritten(i);
+        return true;
     }
 
     // Keeps the earliest failure: the one a run making spreads one by one would meet.
