@@ -91,9 +91,7 @@ std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
 
 void MapSixteenBitRow(std::uint8_t* row, int width, const std::vector<std::uint16_t>& map) {
     for (int x = 0; x < width; ++x, row += 2) {
-        const std::uint16_t word = map[static_cast<std::size_t>(row[0] | row[1] << 8)];
-        row[0] = static_cast<std::uint8_t>(word);
-        row[1] = static_cast<std::uint8_t>(word >> 8);
+        WritePixelWord(row, map[ReadPixelWord(row)]);
     }
 }
 

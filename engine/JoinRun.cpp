@@ -47,10 +47,9 @@ void CheckNotAPageFile(const std::string& outputPath, const JoinSettings& settin
     }
 }
 
+// The writer refuses an empty destination itself; this adds the check that
+// needs the run's page list.
 void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
-    if (settings.destFolderText.empty()) {
-        throw EngineError("no destination folder given");
-    }
     const std::string extension = SpreadFileExtension(settings.formatText);
     if (!extension.empty()) {
         CheckNotAPageFile(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings);

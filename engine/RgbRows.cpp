@@ -66,7 +66,7 @@ void RgbRowConverter::Convert(int y, std::uint8_t* rgb) const {
     }
     case 16:
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t word = row[2 * x] | (static_cast<std::uint32_t>(row[2 * x + 1]) << 8);
+            const std::uint32_t word = ReadPixelWord(row + 2 * x);
             rgb[0] = channels_[0].ToByte(word);
             rgb[1] = channels_[1].ToByte(word);
             rgb[2] = channels_[2].ToByte(word);

@@ -111,15 +111,6 @@ Bgra EntryColor(const Raster& raster, std::size_t index) {
     return Bgra{entry.blue, entry.green, entry.red, 255};
 }
 
-std::uint16_t ReadWord(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-void WriteWord(std::uint8_t* bytes, std::uint16_t word) {
-    bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(word >> 8);
-}
-
 bool SameMasks(const Raster& a, const Raster& b) {
     return a.redMask == b.redMask && a.greenMask == b.greenMask && a.blueMask == b.blueMask;
 }
@@ -239,7 +230,7 @@ private:
         switch (page_.bitsPerPixel) {
         case 16:
             for (int k = 0; k < count; ++k) {
-                out[k] = wordColors_[ReadWord(pageRow + 2 * (firstColumn + k))];
+                out[k] = wordColors_[ReadPixelWord(pageRow + 2 * (firstColumn + k))];
             }
             break;
         case 24:
@@ -269,9 +260,9 @@ private:
         switch (spread_.bitsPerPixel) {
         case 16:
             for (int k = 0; k < count; ++k) {
-                WriteWord(spreadRow + 2 * (x + k),
-                          static_cast<std::uint16_t>(redPart_[in[k].red] | greenPart_[in[k].green] |
-                                                     bluePart_[in[k].blue]));
+                WritePixelWord(spreadRow + 2 * (x + k),
+                               static_cast<std::uint16_t>(redPart_[in[k].red] | greenPart_[in[k].green] |
+                                                          bluePart_[in[k].blue]));
             }
             break;
         case 24:
@@ -317,7 +308,7 @@ StoredPixel StoredFill(const Raster& spread, bool white) {
     StoredPixel fill;
     switch (spread.bitsPerPixel) {
     case 16:
-        WriteWord(
+        WritePixelWord(
             fill.bytes.data(),
             white ? static_cast<std::uint16_t>((spread.redMask | spread.greenMask | spread.blueMask) & 0xFFFF)
                   : std::uint16_t{0});
