@@ -2,9 +2,9 @@
 // with the same lists, checks and texts as the window.
 
 #include "ErrorDisplay.h"
-#include "JoinRun.h"
-#include "NameList.h"
-#include "PageList.h"
+#include "lists/NameList.h"
+#include "lists/PageList.h"
+#include "run/JoinRun.h"
 
 #include <unistd.h>
 

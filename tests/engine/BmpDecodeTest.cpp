@@ -1,6 +1,6 @@
-#include "BmpDecode.h"
+#include "codecs/bmp/BmpDecode.h"
 #include "Error.h"
-#include "Raster.h"
+#include "raster/Raster.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

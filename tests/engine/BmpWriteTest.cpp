@@ -1,8 +1,8 @@
-#include "BmpWrite.h"
-#include "BmpDecode.h"
-#include "ByteSink.h"
+#include "codecs/bmp/BmpWrite.h"
 #include "Error.h"
-#include "Raster.h"
+#include "codecs/ByteSink.h"
+#include "codecs/bmp/BmpDecode.h"
+#include "raster/Raster.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // written for each kind of page must have the layout its left page calls for and
 // the left page, gutter and right page in the right places and colours.
 
-#include "BookletFixtures.h"
-#include "JoinRun.h"
-#include "NameList.h"
-#include "PageList.h"
-#include "PngFixtures.h"
+#include "fixtures/BookletFixtures.h"
+#include "fixtures/PngFixtures.h"
+#include "lists/NameList.h"
+#include "lists/PageList.h"
+#include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
 

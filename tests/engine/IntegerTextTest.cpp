@@ -1,4 +1,4 @@
-#include "IntegerText.h"
+#include "lists/IntegerText.h"
 #include "Error.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "JoinRun.h"
-#include "BookletFixtures.h"
+#include "run/JoinRun.h"
 #include "Error.h"
-#include "NameList.h"
-#include "PageList.h"
+#include "fixtures/BookletFixtures.h"
+#include "lists/NameList.h"
+#include "lists/PageList.h"
 
 #include <gtest/gtest.h>
 

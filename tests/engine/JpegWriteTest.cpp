@@ -1,8 +1,8 @@
-#include "JpegWrite.h"
+#include "codecs/jpeg/JpegWrite.h"
 #include "Error.h"
-#include "Raster.h"
+#include "raster/Raster.h"
 
-#include "FailingSink.h"
+#include "fixtures/FailingSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NameList.h"
+#include "lists/NameList.h"
 #include "Error.h"
 
 #include <gtest/gtest.h>

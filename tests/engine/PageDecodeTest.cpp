@@ -1,7 +1,7 @@
-#include "PageDecode.h"
+#include "decode/PageDecode.h"
 #include "Error.h"
-#include "PngFixtures.h"
-#include "Raster.h"
+#include "fixtures/PngFixtures.h"
+#include "raster/Raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PageList.h"
+#include "lists/PageList.h"
 #include "Error.h"
 
 #include <gtest/gtest.h>

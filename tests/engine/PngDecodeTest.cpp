@@ -1,7 +1,7 @@
-#include "PngDecode.h"
+#include "codecs/png/PngDecode.h"
 #include "Error.h"
-#include "PngFixtures.h"
-#include "Raster.h"
+#include "fixtures/PngFixtures.h"
+#include "raster/Raster.h"
 
 #include <gtest/gtest.h>
 

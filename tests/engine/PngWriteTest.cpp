@@ -1,8 +1,8 @@
-#include "PngWrite.h"
+#include "codecs/png/PngWrite.h"
 #include "Error.h"
-#include "Raster.h"
+#include "raster/Raster.h"
 
-#include "FailingSink.h"
+#include "fixtures/FailingSink.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

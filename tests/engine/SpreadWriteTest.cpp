@@ -1,9 +1,9 @@
-#include "SpreadWrite.h"
-#include "BmpWrite.h"
+#include "write/SpreadWrite.h"
 #include "Error.h"
-#include "FileSink.h"
-#include "JpegWrite.h"
-#include "PngWrite.h"
+#include "codecs/bmp/BmpWrite.h"
+#include "codecs/jpeg/JpegWrite.h"
+#include "codecs/png/PngWrite.h"
+#include "write/FileSink.h"
 
 #include <gtest/gtest.h>
 

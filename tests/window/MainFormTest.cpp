@@ -2,7 +2,7 @@
 
 #include "Error.h"
 #include "ErrorDisplay.h"
-#include "JoinRun.h"
+#include "run/JoinRun.h"
 
 #include <QCheckBox>
 #include <QClipboard>

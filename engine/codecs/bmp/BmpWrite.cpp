@@ -1,0 +1,222 @@
+#include "codecs/bmp/BmpWrite.h"
+
+#include "Error.h"
+#include "codecs/bmp/BmpLayout.h"
+#include "raster/MaskChannel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace vornalis {
+
+namespace {
+
+using namespace bmp;
+
+constexpr std::size_t kMaskBytes = 12;
+// Rows are handed to the sink in chunks of about this many bytes.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+bool IsWritableDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// The 12-byte OS/2 header holds only 1, 4, 8 and 24-bit images of up to 65535 pixels a side.
+bool UsesCoreHeader(const Raster& spread) {
+    const bool coreDepth = spread.bitsPerPixel != 16 && spread.bitsPerPixel != 32;
+    return spread.os2Header && coreDepth && spread.width <= 0xFFFF && spread.height <= 0xFFFF;
+}
+
+// Entries of the colour table written. A palette raster's table is cut to
+// 2^bits entries; an empty one is written as a full black table. An OS/2 file
+// has no colour count, so its palette tables are always full.
+std::size_t TableEntries(const Raster& spread, bool core) {
+    if (spread.bitsPerPixel > 8) {
+        return spread.bitsPerPixel == 24 ? spread.colorTable.size() : 0;
+    }
+    const std::size_t full = std::size_t{1} << spread.bitsPerPixel;
+    const std::size_t own = std::min(spread.colorTable.size(), full);
+    return core || own == 0 ? full : own;
+}
+
+// A palette file's colour count is 0 for a full table; any other file's counts the entries written.
+std::uint32_t ColorsUsedField(int bits, std::size_t entries) {
+    const bool full = bits <= 8 && entries == (std::size_t{1} << bits);
+    return full ? 0 : static_cast<std::uint32_t>(entries);
+}
+
+using Masks = std::array<std::uint32_t, 3>;
+constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
+
+Masks RasterMasks(const Raster& spread) {
+    return {spread.redMask, spread.greenMask, spread.blueMask};
+}
+
+// A 16-bit file is written with the masks its page brought, else as 5-6-5.
+Masks MasksWritten(const Raster& spread) {
+    return spread.masksFromFile ? RasterMasks(spread) : kMasks565;
+}
+
+// Every 16-bit word under the raster's masks as a word under the masks written;
+// empty when they are the same.
+std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
+    const Masks from = RasterMasks(spread);
+    const Masks to = MasksWritten(spread);
+    if (spread.bitsPerPixel != 16 || from == to || from == Masks{}) {
+        return {};
+    }
+    std::vector<std::uint16_t> map(0x10000);
+    for (std::uint32_t word = 0; word < map.size(); ++word) {
+        std::uint32_t mapped = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            mapped |= MaskChannel(to[c]).FromByte(MaskChannel(from[c]).ToByte(word));
+        }
+        map[word] = static_cast<std::uint16_t>(mapped);
+    }
+    return map;
+}
+
+void MapSixteenBitRow(std::uint8_t* row, int width, const std::vector<std::uint16_t>& map) {
+    for (int x = 0; x < width; ++x, row += 2) {
+        WritePixelWord(row, map[ReadPixelWord(row)]);
+    }
+}
+
+void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint32_t pixelOffset,
+                std::uint32_t fileSize, std::uint32_t imageSize, std::vector<std::uint8_t>& out) {
+    out.push_back('B');
+    out.push_back('M');
+    PutU32(out, fileSize);
+    PutU32(out, 0);
+    PutU32(out, pixelOffset);
+    const auto width = static_cast<std::uint32_t>(spread.width);
+    const auto height = static_cast<std::uint32_t>(spread.height);
+    const auto bits = static_cast<std::uint32_t>(spread.bitsPerPixel);
+    if (core) {
+        PutU32(out, kCoreHeaderSize);
+        PutU16(out, width);
+        PutU16(out, height);
+        PutU16(out, 1);
+        PutU16(out, bits);
+        return;
+    }
+    const bool bitFields = spread.bitsPerPixel == 16;
+    PutU32(out, kInfoHeaderSize);
+    PutU32(out, width);
+    PutU32(out, height);
+    PutU16(out, 1);
+    PutU16(out, bits);
+    PutU32(out, bitFields ? kBitFields : kRgb);
+    PutU32(out, imageSize);
+    PutU32(out, 0); // horizontal resolution: not known
+    PutU32(out, 0); // vertical resolution: not known
+    PutU32(out, ColorsUsedField(spread.bitsPerPixel, entries));
+    PutU32(out, 0); // every colour is important
+    if (bitFields) {
+        for (const std::uint32_t mask : MasksWritten(spread)) {
+            PutU32(out, mask);
+        }
+    }
+}
+
+void PutColorTable(const Raster& spread, std::size_t entries, bool core, std::vector<std::uint8_t>& out) {
+    for (std::size_t i = 0; i < entries; ++i) {
+        const ColorEntry color = i < spread.colorTable.size() ? spread.colorTable[i] : ColorEntry{};
+        out.push_back(color.blue);
+        out.push_back(color.green);
+        out.push_back(color.red);
+        if (!core) {
+            out.push_back(0);
+        }
+    }
+}
+
+// Colour bytes of an alpha-composited pixel back to their straight values.
+void UncompositeRow(std::uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x, row += 4) {
+        const unsigned alpha = row[3];
+        for (int c = 0; c < 3; ++c) {
+            row[c] = alpha == 0
+                         ? 0
+                         : static_cast<std::uint8_t>(std::min(255u, (row[c] * 255u + alpha / 2) / alpha));
+        }
+    }
+}
+
+// Copies one raster row as it goes into the file: pad bytes and the unused
+// bits of the last pixel byte set to zero.
+void PutRow(const Raster& spread, int y, const std::vector<std::uint16_t>& wordMap, std::uint8_t* target) {
+    const std::size_t bits =
+        static_cast<std::size_t>(spread.width) * static_cast<std::size_t>(spread.bitsPerPixel);
+    const std::size_t used = (bits + 7) / 8;
+    std::memcpy(target, spread.Row(y), used);
+    std::memset(target + used, 0, spread.stride - used);
+    if (bits % 8 != 0) {
+        target[used - 1] &= static_cast<std::uint8_t>(0xFF << (8 - bits % 8));
+    }
+    if (spread.bitsPerPixel == 32 && spread.alphaComposited) {
+        UncompositeRow(target, spread.width);
+    }
+    if (!wordMap.empty()) {
+        MapSixteenBitRow(target, spread.width, wordMap);
+    }
+}
+
+void PutRows(const Raster& spread, ByteSink& out) {
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / spread.stride);
+    std::vector<std::uint8_t> chunk(std::min(rowsPerChunk, static_cast<std::size_t>(spread.height)) *
+                                    spread.stride);
+    const std::vector<std::uint16_t> wordMap = SixteenBitWordMap(spread);
+    int y = spread.height - 1;
+    while (y >= 0) {
+        std::size_t filled = 0;
+        for (; y >= 0 && filled < chunk.size(); --y, filled += spread.stride) {
+            PutRow(spread, y, wordMap, chunk.data() + filled);
+        }
+        out.Write(chunk.data(), filled);
+    }
+}
+
+} // namespace
+
+void EncodeBmp(const Raster& spread, ByteSink& out) {
+    if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0) {
+        throw EngineError("BMP output: the raster has no writable format");
+    }
+    const bool core = UsesCoreHeader(spread);
+    const std::size_t entries = TableEntries(spread, core);
+    const std::size_t headerBytes = kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) +
+                                    (spread.bitsPerPixel == 16 ? kMaskBytes : 0);
+    const std::uint64_t pixelOffset = headerBytes + entries * (core ? 3 : 4);
+    const std::uint64_t imageSize = static_cast<std::uint64_t>(RowStride(spread.width, spread.bitsPerPixel)) *
+                                    static_cast<std::uint64_t>(spread.height);
+    const std::uint64_t fileSize = pixelOffset + imageSize;
+    if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
+        throw EngineError("BMP output: the image is too large for a BMP file");
+    }
+    if (spread.stride != RowStride(spread.width, spread.bitsPerPixel) || spread.pixels.size() < imageSize) {
+        throw EngineError("BMP output: the raster's pixel buffer does not match its size");
+    }
+    std::vector<std::uint8_t> head;
+    head.reserve(static_cast<std::size_t>(pixelOffset));
+    PutHeaders(spread, core, entries, static_cast<std::uint32_t>(pixelOffset),
+               static_cast<std::uint32_t>(fileSize), static_cast<std::uint32_t>(imageSize), head);
+    PutColorTable(spread, entries, core, head);
+    out.Write(head.data(), head.size());
+    PutRows(spread, out);
+}
+
+} // namespace vornalis

@@ -1,0 +1,434 @@
+#include "compose/SpreadCompose.h"
+
+#include "raster/MaskChannel.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace vornalis {
+
+namespace {
+
+// One pixel in the byte order of a 32-bit raster.
+struct Bgra {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    std::uint8_t alpha = 255;
+};
+
+bool IsIndexed(int bitsPerPixel) {
+    return bitsPerPixel <= 8;
+}
+
+// Colour-table entries a raster can address: at most 2^bitsPerPixel.
+std::size_t AddressableEntries(const Raster& raster) {
+    return std::min(raster.colorTable.size(), std::size_t{1} << raster.bitsPerPixel);
+}
+
+// Indices of 1, 2 and 4 bits are packed most significant bits first.
+std::uint8_t GetIndex(const std::uint8_t* row, int bitsPerPixel, int x) {
+    if (bitsPerPixel == 8) {
+        return row[x];
+    }
+    const int perByte = 8 / bitsPerPixel;
+    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
+    return static_cast<std::uint8_t>((row[x / perByte] >> shift) & ((1 << bitsPerPixel) - 1));
+}
+
+void SetIndex(std::uint8_t* row, int bitsPerPixel, int x, std::uint8_t index) {
+    if (bitsPerPixel == 8) {
+        row[x] = index;
+        return;
+    }
+    const int perByte = 8 / bitsPerPixel;
+    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
+    const int mask = ((1 << bitsPerPixel) - 1) << shift;
+    std::uint8_t& byte = row[x / perByte];
+    byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
+}
+
+// The entry closest by squared RGB distance; the lowest index wins a tie.
+std::uint8_t NearestIndex(const std::vector<ColorEntry>& table, std::size_t entries, std::uint8_t red,
+                          std::uint8_t green, std::uint8_t blue) {
+    std::size_t best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (std::size_t k = 0; k < entries; ++k) {
+        const int dr = table[k].red - red;
+        const int dg = table[k].green - green;
+        const int db = table[k].blue - blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = k;
+            bestDistance = distance;
+            if (distance == 0) {
+                break;
+            }
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+// Remembers the nearest table entry of recently seen colours: a scanned page
+// holds far fewer distinct colours than pixels.
+class NearestColorMemo {
+public:
+    NearestColorMemo(const std::vector<ColorEntry>& table, std::size_t entries)
+        : table_(table), entries_(entries), keys_(kSlots, kEmptyKey), values_(kSlots) {}
+
+    std::uint8_t Find(const Bgra& pixel) {
+        const std::uint32_t key =
+            (std::uint32_t{pixel.red} << 16) | (std::uint32_t{pixel.green} << 8) | pixel.blue;
+        const std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+        if (keys_[slot] != key) {
+            keys_[slot] = key;
+            values_[slot] = NearestIndex(table_, entries_, pixel.red, pixel.green, pixel.blue);
+        }
+        return values_[slot];
+    }
+
+private:
+    static constexpr int kSlotBits = 16;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+    static constexpr std::uint32_t kEmptyKey = 0xFFFFFFFFu; // no 24-bit colour has this key
+
+    const std::vector<ColorEntry>& table_;
+    std::size_t entries_;
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint8_t> values_;
+};
+
+Bgra EntryColor(const Raster& raster, std::size_t index) {
+    if (index >= raster.colorTable.size()) {
+        return Bgra{0, 0, 0, 255};
+    }
+    const ColorEntry& entry = raster.colorTable[index];
+    return Bgra{entry.blue, entry.green, entry.red, 255};
+}
+
+bool SameMasks(const Raster& a, const Raster& b) {
+    return a.redMask == b.redMask && a.greenMask == b.greenMask && a.blueMask == b.blueMask;
+}
+
+bool SameAddressableTable(const Raster& a, const Raster& b) {
+    const std::size_t entries = AddressableEntries(a);
+    return entries == AddressableEntries(b) &&
+           std::equal(a.colorTable.begin(), a.colorTable.begin() + static_cast<std::ptrdiff_t>(entries),
+                      b.colorTable.begin());
+}
+
+// Copies rows of the right page into the spread, converting each pixel into the
+// spread's format. Everything that depends only on the two formats is worked out
+// once per page, so the per-pixel loops do no lookups beyond tables.
+class RightPageCopier {
+public:
+    RightPageCopier(const Raster& page, const Raster& spread) : page_(page), spread_(spread) {
+        if (page.bitsPerPixel == spread.bitsPerPixel && page.bitsPerPixel >= 8 && SameFormat()) {
+            kind_ = Kind::Bytes;
+        } else if (IsIndexed(page.bitsPerPixel) && IsIndexed(spread.bitsPerPixel)) {
+            kind_ = Kind::Indices;
+            BuildIndexMap();
+        } else {
+            kind_ = Kind::Pixels;
+            BuildPagePalette();
+            BuildSpreadEncoding();
+        }
+    }
+
+    // Row y of the page, columns firstColumn..width-1, to row y of the spread from column x.
+    void CopyRow(int y, int firstColumn, std::uint8_t* spreadRow, int x) {
+        const std::uint8_t* pageRow = page_.Row(y);
+        const int count = page_.width - firstColumn;
+        switch (kind_) {
+        case Kind::Bytes: {
+            const std::size_t bytesPerPixel = static_cast<std::size_t>(page_.bitsPerPixel / 8);
+            std::memcpy(spreadRow + static_cast<std::size_t>(x) * bytesPerPixel,
+                        pageRow + static_cast<std::size_t>(firstColumn) * bytesPerPixel,
+                        static_cast<std::size_t>(count) * bytesPerPixel);
+            break;
+        }
+        case Kind::Indices:
+            for (int k = 0; k < count; ++k) {
+                SetIndex(spreadRow, spread_.bitsPerPixel, x + k,
+                         indexMap_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)]);
+            }
+            break;
+        case Kind::Pixels:
+            ReadPixels(pageRow, firstColumn, count);
+            WritePixels(spreadRow, x, count);
+            break;
+        }
+    }
+
+private:
+    enum class Kind { Bytes, Indices, Pixels };
+
+    // Formats whose bytes mean the same in both rasters.
+    bool SameFormat() const {
+        switch (page_.bitsPerPixel) {
+        case 8:
+            return SameAddressableTable(page_, spread_);
+        case 16:
+            return SameMasks(page_, spread_);
+        case 32:
+            // Only a composited page's fourth byte is an alpha worth keeping;
+            // other 32-bit pages are opaque and get alpha 255.
+            return page_.alphaComposited;
+        default:
+            return true;
+        }
+    }
+
+    void BuildIndexMap() {
+        const std::size_t entries = std::size_t{1} << page_.bitsPerPixel;
+        const bool identical =
+            page_.bitsPerPixel == spread_.bitsPerPixel && SameAddressableTable(page_, spread_);
+        for (std::size_t k = 0; k < entries; ++k) {
+            const Bgra color = EntryColor(page_, k);
+            indexMap_[k] = identical ? static_cast<std::uint8_t>(k)
+                                     : NearestIndex(spread_.colorTable, AddressableEntries(spread_),
+                                                    color.red, color.green, color.blue);
+        }
+    }
+
+    void BuildPagePalette() {
+        if (IsIndexed(page_.bitsPerPixel)) {
+            for (std::size_t k = 0; k < (std::size_t{1} << page_.bitsPerPixel); ++k) {
+                pagePalette_[k] = EntryColor(page_, k);
+            }
+        } else if (page_.bitsPerPixel == 16) {
+            const MaskChannel red(page_.redMask), green(page_.greenMask), blue(page_.blueMask);
+            wordColors_.resize(std::size_t{1} << 16);
+            for (std::uint32_t word = 0; word < wordColors_.size(); ++word) {
+                wordColors_[word] = Bgra{blue.ToByte(word), green.ToByte(word), red.ToByte(word), 255};
+            }
+        }
+        pixels_.resize(static_cast<std::size_t>(page_.width));
+    }
+
+    void BuildSpreadEncoding() {
+        if (IsIndexed(spread_.bitsPerPixel)) {
+            memo_.emplace(spread_.colorTable, AddressableEntries(spread_));
+        } else if (spread_.bitsPerPixel == 16) {
+            const MaskChannel red(spread_.redMask), green(spread_.greenMask), blue(spread_.blueMask);
+            for (int value = 0; value < 256; ++value) {
+                const auto byte = static_cast<std::uint8_t>(value);
+                redPart_[value] = red.FromByte(byte);
+                greenPart_[value] = green.FromByte(byte);
+                bluePart_[value] = blue.FromByte(byte);
+            }
+        }
+    }
+
+    void ReadPixels(const std::uint8_t* pageRow, int firstColumn, int count) {
+        Bgra* out = pixels_.data();
+        switch (page_.bitsPerPixel) {
+        case 16:
+            for (int k = 0; k < count; ++k) {
+                out[k] = wordColors_[ReadPixelWord(pageRow + 2 * (firstColumn + k))];
+            }
+            break;
+        case 24:
+            for (int k = 0; k < count; ++k) {
+                const std::uint8_t* p = pageRow + 3 * (firstColumn + k);
+                out[k] = Bgra{p[0], p[1], p[2], 255};
+            }
+            break;
+        case 32: {
+            const bool keepAlpha = page_.alphaComposited;
+            for (int k = 0; k < count; ++k) {
+                const std::uint8_t* p = pageRow + 4 * (firstColumn + k);
+                out[k] = Bgra{p[0], p[1], p[2], keepAlpha ? p[3] : std::uint8_t{255}};
+            }
+            break;
+        }
+        default:
+            for (int k = 0; k < count; ++k) {
+                out[k] = pagePalette_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)];
+            }
+            break;
+        }
+    }
+
+    void WritePixels(std::uint8_t* spreadRow, int x, int count) {
+        const Bgra* in = pixels_.data();
+        switch (spread_.bitsPerPixel) {
+        case 16:
+            for (int k = 0; k < count; ++k) {
+                WritePixelWord(spreadRow + 2 * (x + k),
+                               static_cast<std::uint16_t>(redPart_[in[k].red] | greenPart_[in[k].green] |
+                                                          bluePart_[in[k].blue]));
+            }
+            break;
+        case 24:
+            for (int k = 0; k < count; ++k) {
+                std::uint8_t* p = spreadRow + 3 * (x + k);
+                p[0] = in[k].blue;
+                p[1] = in[k].green;
+                p[2] = in[k].red;
+            }
+            break;
+        case 32:
+            std::memcpy(spreadRow + 4 * static_cast<std::size_t>(x), in, 4 * static_cast<std::size_t>(count));
+            break;
+        default:
+            for (int k = 0; k < count; ++k) {
+                SetIndex(spreadRow, spread_.bitsPerPixel, x + k, memo_->Find(in[k]));
+            }
+            break;
+        }
+    }
+
+    const Raster& page_;
+    const Raster& spread_;
+    Kind kind_ = Kind::Bytes;
+    std::array<std::uint8_t, 256> indexMap_{};
+    std::array<Bgra, 256> pagePalette_{};
+    std::vector<Bgra> wordColors_;
+    std::array<std::uint16_t, 256> redPart_{}, greenPart_{}, bluePart_{};
+    std::optional<NearestColorMemo> memo_;
+    std::vector<Bgra> pixels_;
+};
+
+static_assert(sizeof(Bgra) == 4, "a row of Bgra is copied as the bytes of a 32-bit row");
+
+// The fill colour as the spread stores it: an index for palette rasters,
+// otherwise the pixel's bytes.
+struct StoredPixel {
+    std::array<std::uint8_t, 4> bytes{};
+};
+
+StoredPixel StoredFill(const Raster& spread, bool white) {
+    const std::uint8_t level = white ? 255 : 0;
+    StoredPixel fill;
+    switch (spread.bitsPerPixel) {
+    case 16:
+        WritePixelWord(
+            fill.bytes.data(),
+            white ? static_cast<std::uint16_t>((spread.redMask | spread.greenMask | spread.blueMask) & 0xFFFF)
+                  : std::uint16_t{0});
+        break;
+    case 24:
+    case 32:
+        fill.bytes = {level, level, level, 255};
+        break;
+    default:
+        fill.bytes[0] = NearestIndex(spread.colorTable, AddressableEntries(spread), level, level, level);
+        break;
+    }
+    return fill;
+}
+
+void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill) {
+    if (fromX >= toX) {
+        return;
+    }
+    std::uint8_t* row = spread.Row(y);
+    const int bitsPerPixel = spread.bitsPerPixel;
+    if (bitsPerPixel < 8) {
+        const int perByte = 8 / bitsPerPixel;
+        const std::uint8_t index = fill.bytes[0];
+        while (fromX < toX && fromX % perByte != 0) {
+            SetIndex(row, bitsPerPixel, fromX++, index);
+        }
+        std::uint8_t pattern = 0;
+        for (int k = 0; k < perByte; ++k) {
+            pattern = static_cast<std::uint8_t>((pattern << bitsPerPixel) | index);
+        }
+        const int wholeBytes = (toX - fromX) / perByte;
+        std::memset(row + fromX / perByte, pattern, static_cast<std::size_t>(wholeBytes));
+        fromX += wholeBytes * perByte;
+        while (fromX < toX) {
+            SetIndex(row, bitsPerPixel, fromX++, index);
+        }
+        return;
+    }
+    const auto bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
+    std::uint8_t* first = row + static_cast<std::size_t>(fromX) * bytesPerPixel;
+    const auto count = static_cast<std::size_t>(toX - fromX);
+    const bool uniform =
+        std::all_of(fill.bytes.begin(), fill.bytes.begin() + static_cast<std::ptrdiff_t>(bytesPerPixel),
+                    [&](std::uint8_t b) { return b == fill.bytes[0]; });
+    if (uniform) {
+        std::memset(first, fill.bytes[0], count * bytesPerPixel);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        std::memcpy(first + k * bytesPerPixel, fill.bytes.data(), bytesPerPixel);
+    }
+}
+
+// Gives the raster a new size in place, keeping each existing row's leading
+// bytes at the top-left. Rows move because the stride changes: downwards from
+// the last row when it grows, upwards from the first when it shrinks. Added
+// pixels are left for the caller to fill.
+void ResizeKeepingPixels(Raster& raster, int newWidth, int newHeight) {
+    const std::size_t oldStride = raster.stride;
+    const std::size_t newStride = RowStride(newWidth, raster.bitsPerPixel);
+    const int keptRows = raster.height;
+    std::uint8_t* data = nullptr;
+    if (newStride <= oldStride) {
+        data = raster.pixels.data();
+        for (int y = 1; y < keptRows; ++y) {
+            std::memmove(data + y * newStride, data + y * oldStride, newStride);
+        }
+        raster.pixels.resize(newStride * static_cast<std::size_t>(newHeight));
+    } else {
+        raster.pixels.resize(newStride * static_cast<std::size_t>(newHeight));
+        data = raster.pixels.data();
+        for (int y = keptRows - 1; y >= 1; --y) {
+            std::memmove(data + y * newStride, data + y * oldStride, oldStride);
+        }
+    }
+    raster.width = newWidth;
+    raster.height = newHeight;
+    raster.stride = newStride;
+}
+
+} // namespace
+
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, int binding) {
+    const std::size_t partner = FileCount - 1 - spreadIndex;
+    const bool even = spreadIndex % 2 == 0;
+    const bool pageGoesLeft = even == (binding == 0);
+    return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
+}
+
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo) {
+    const int L = LeftImage.width;
+    const int R = RightImage.width;
+    const int leftHeight = LeftImage.height;
+    const int rightHeight = RightImage.height;
+    const int H = std::max(leftHeight, rightHeight);
+    const std::int64_t spreadWidth = std::int64_t{L} + Nodo + R;
+    CheckRasterSize(spreadWidth, H);
+
+    ResizeKeepingPixels(LeftImage, static_cast<int>(spreadWidth), H);
+    const StoredPixel fill = StoredFill(LeftImage, !LeftImage.alphaComposited);
+
+    // A negative gutter moves the right page over the left one, and past the
+    // spread's left edge when it is wider than the spread.
+    const std::int64_t rightX = std::int64_t{L} + Nodo;
+    const int firstVisibleColumn = rightX < 0 ? static_cast<int>(-rightX) : 0;
+    const int copyX = static_cast<int>(std::max<std::int64_t>(rightX, 0));
+    const int width = LeftImage.width;
+
+    // Rows below a shorter right page keep the fill colour (or the left page
+    // where the pages overlap).
+    for (int y = 0; y < H; ++y) {
+        const int addedFrom = y < leftHeight ? std::min(L, width) : 0;
+        const int addedTo = y < rightHeight ? std::max(addedFrom, copyX) : width;
+        FillSpan(LeftImage, y, addedFrom, addedTo, fill);
+    }
+    RightPageCopier copier(RightImage, LeftImage);
+    for (int y = 0; y < rightHeight; ++y) {
+        copier.CopyRow(y, firstVisibleColumn, LeftImage.Row(y), copyX);
+    }
+}
+
+} // namespace vornalis

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "raster/Raster.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vornalis {
+
+// Which pages share spread i: page i and its partner FileCount - 1 - i.
+struct PagePair {
+    std::size_t left = 0;
+    std::size_t right = 0;
+};
+
+// Binding 0 is right binding; any other index behaves as left binding.
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, int binding);
+
+// Joins RightImage to the right of LeftImage with a gutter of Nodo pixels.
+// LeftImage keeps its format and colour table and becomes the spread; added
+// pixels take the fill colour (white, or black after a PNG page composited over
+// black). Raises EngineError when the spread would be too large or not positive.
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo);
+
+} // namespace vornalis

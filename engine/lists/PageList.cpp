@@ -1,0 +1,209 @@
+#include "lists/PageList.h"
+
+#include "Error.h"
+#include "lists/Paths.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stringpiece.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+
+namespace vornalis {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxPathCodePoints = 259;
+
+// Number of code points in UTF-8 text; a byte that starts no well-formed
+// sequence counts as one.
+std::size_t CodePointCount(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 1;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool wellFormed = i + length <= text.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            wellFormed = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
+        }
+        i += wellFormed ? length : 1;
+        ++count;
+    }
+    return count;
+}
+
+// Blank: nothing but spaces and control characters.
+bool IsBlank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+bool HoldsInvalidPathCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
+    });
+}
+
+std::string AbsoluteForm(const std::string& text) {
+    if (text.starts_with('/')) {
+        return text;
+    }
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) {
+        throw EngineError(error.message());
+    }
+    return JoinFolderAndName(current.string(), text);
+}
+
+// The checks a folder text must pass before it is listed, in this order; the
+// absolute form is returned. An empty or blank text is refused as holding
+// invalid characters before the others can look at it.
+std::string CheckedFolder(const std::string& text) {
+    const std::string invalidCharacters = "パスに無効な文字が含まれています";
+    if (IsBlank(text)) {
+        throw EngineError(invalidCharacters);
+    }
+    const std::string absolute = AbsoluteForm(text);
+    if (CodePointCount(absolute) > kMaxPathCodePoints) {
+        throw EngineError("指定されたパスが長すぎます");
+    }
+    // An absolute form starts with "/", so no drive letter can precede a colon.
+    if (absolute.find(':') != std::string::npos) {
+        throw EngineError("パスの形式がサポートされていません");
+    }
+    if (HoldsInvalidPathCharacter(text)) {
+        throw EngineError(invalidCharacters);
+    }
+    std::error_code error;
+    if (!fs::is_directory(absolute, error)) {
+        throw EngineError("指定されたパスが見つかりません");
+    }
+    return absolute;
+}
+
+// The files directly inside folder, each joined to the folder text, in the
+// order the file system gives them. Folders are left out; so are FIFOs,
+// sockets and devices, which could block a later read. A folder that cannot be
+// listed to the end yields nothing.
+std::vector<std::string> FilesInFolder(const std::string& folder, const std::string& folderText) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
+            files.push_back(JoinFolderAndName(folderText, it->path().filename().string()));
+        }
+    }
+    if (error) {
+        files.clear();
+    }
+    return files;
+}
+
+bool IsPageExtension(const std::string& extension) {
+    return extension == ".png" || extension == ".jpg" || extension == ".bmp";
+}
+
+// The locale named by the environment for collation, without codeset or
+// modifier; empty when none is set.
+std::string CollationLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            const std::string name = value;
+            return name.substr(0, name.find_first_of(".@"));
+        }
+    }
+    return {};
+}
+
+// ICU reads a "C" or "POSIX" environment as en_US_POSIX, which orders by code
+// point; those locales, and none at all, get the root collation instead.
+icu::Locale CollationLocale() {
+    const std::string name = CollationLocaleName();
+    if (name.empty() || name == "C" || name == "POSIX") {
+        return icu::Locale::getRoot();
+    }
+    return icu::Locale(name.c_str());
+}
+
+std::unique_ptr<icu::Collator> CreateCollator(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        return nullptr;
+    }
+    // Secondary strength ignores case; digits compare as characters.
+    collator->setStrength(icu::Collator::SECONDARY);
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_OFF, status);
+    return U_SUCCESS(status) ? std::move(collator) : nullptr;
+}
+
+// Null only when not even the root collation can be had; names are then
+// ordered by their bytes alone.
+std::unique_ptr<icu::Collator> PageNameCollator() {
+    if (auto collator = CreateCollator(CollationLocale())) {
+        return collator;
+    }
+    return CreateCollator(icu::Locale::getRoot());
+}
+
+} // namespace
+
+void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
+    const std::string folder = CheckedFolder(SearchDir);
+    for (const std::string& entry : FilesInFolder(folder, SearchDir)) {
+        if (IsPageExtension(ExtensionOf(entry))) {
+            NameList.push_back(BareFileName(entry));
+        }
+    }
+}
+
+void SortPageNames(std::vector<std::string>& names) {
+    const auto collator = PageNameCollator();
+    // Names that collate equal (a.png, A.png) are ordered by their bytes, so the
+    // page order never depends on how the folder happened to be listed.
+    std::sort(names.begin(), names.end(), [&collator](const std::string& a, const std::string& b) {
+        if (!collator) {
+            return a < b;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult order = collator->compareUTF8(a, b, status);
+        if (U_FAILURE(status) || order == UCOL_EQUAL) {
+            return a < b;
+        }
+        return order == UCOL_LESS;
+    });
+}
+
+std::vector<std::string> BuildPageList(const std::string& sourceFolderText) {
+    std::vector<std::string> pages;
+    SearchFile(sourceFolderText, pages);
+    SortPageNames(pages);
+    return pages;
+}
+
+} // namespace vornalis

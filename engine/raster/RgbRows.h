@@ -1,0 +1,34 @@
+#pragma once
+
+#include "raster/MaskChannel.h"
+#include "raster/Raster.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vornalis {
+
+// Raises EngineError unless the raster has a size, a pixel format of 1, 4, 8,
+// 16, 24 or 32 bits and a pixel buffer that holds all its rows.
+void CheckEncodable(const Raster& raster);
+
+// Turns the rows of one raster into red, green, blue bytes (3 x width per row):
+// colour-table lookup for 1, 4 and 8 bits (black for an index past the table),
+// channels widened by bit replication for 16 bits, the colour bytes of 24- and
+// 32-bit pixels.
+class RgbRowConverter {
+public:
+    explicit RgbRowConverter(const Raster& raster);
+    void Convert(int y, std::uint8_t* rgb) const;
+
+private:
+    const Raster& raster_;
+    std::array<Rgb, 256> palette_{};
+    std::array<MaskChannel, 3> channels_;
+};
+
+// The colour table as a palette of exactly 2^bitsPerPixel entries; entries
+// past the table are black.
+std::array<Rgb, 256> PaletteOf(const Raster& raster);
+
+} // namespace vornalis

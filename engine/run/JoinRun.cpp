@@ -1,0 +1,218 @@
+#include "run/JoinRun.h"
+
+#include "Error.h"
+#include "lists/IntegerText.h"
+#include "lists/Paths.h"
+#include "raster/Raster.h"
+#include "run/SpreadMake.h"
+#include "write/SpreadWrite.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace vornalis {
+
+namespace {
+
+// The message of the exception being handled, whatever its type.
+std::string CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Renaming a spread over one of the run's pages would destroy that page, so a
+// spread whose file is a page (by identity, whatever the spelling) is refused.
+void CheckNotAPageFile(const std::string& outputPath, const JoinSettings& settings) {
+    std::error_code error;
+    if (!std::filesystem::exists(outputPath, error)) {
+        return;
+    }
+    for (const std::string& page : settings.pageList) {
+        const std::string pagePath = JoinFolderAndName(settings.sourceFolderText, page);
+        if (std::filesystem::equivalent(outputPath, pagePath, error)) {
+            throw EngineError(outputPath + " is one of the pages being joined");
+        }
+    }
+}
+
+// The writer refuses an empty destination itself; this adds the check that
+// needs the run's page list.
+void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
+    const std::string extension = SpreadFileExtension(settings.formatText);
+    if (!extension.empty()) {
+        CheckNotAPageFile(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> JoinRefusal(std::size_t pageCount) {
+    if (pageCount == 0) {
+        return kNoPagesText;
+    }
+    if (pageCount % 4 != 0) {
+        return kNotMultipleOfFourText;
+    }
+    return std::nullopt;
+}
+
+std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
+    return gutterChecked ? StrToInt(gutterText) : 0;
+}
+
+namespace {
+
+// Spreads are made by up to this many workers at once, each with its own pair
+// of working rasters: encoding one spread (deflate at level 7 above all) takes
+// far longer than decoding and composing the next, so two cores halve a run.
+constexpr unsigned kMaxWorkers = 2;
+
+struct SpreadSlot {
+    bool finished = false;
+    std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
+};
+
+// One join run. Workers take spreads in ascending order and encode each into a
+// temporary file; the calling thread puts the files in place strictly in
+// spread order, so the disk only ever holds a prefix of the booklet: the first
+// spread that fails, and every later one, is never written. The observer hears
+// only from the calling thread, in the order of a run made spread by spread.
+class JoinPipeline {
+public:
+    JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
+        : settings_(settings), Nodo_(Nodo), observer_(observer), slots_(settings.pageList.size() / 2) {}
+
+    JoinOutcome Run() {
+        std::vector<std::thread> workers;
+        const unsigned workerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+        for (unsigned w = 0; w < workerCount && w < slots_.size(); ++w) {
+            workers.emplace_back([this] { MakeSpreads(); });
+        }
+        CommitInOrder();
+        StopTaking();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        return outcome_;
+    }
+
+private:
+    void MakeSpreads() {
+        Raster LeftImage;
+        Raster RightImage;
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopTaking_ || nextSpread_ >= slots_.size()) {
+                    return;
+                }
+                i = nextSpread_++;
+            }
+            try {
+                auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                std::lock_guard lock(mutex_);
+                slots_[i].file = std::move(file);
+                slots_[i].finished = true;
+            } catch (...) {
+                RecordFailure(i, CurrentExceptionMessage());
+            }
+            spreadFinished_.notify_all();
+        }
+    }
+
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i) {
+        if (i >= settings_.nameList.size()) {
+            throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
+        }
+        const std::string& tmpFileName = settings_.nameList[i];
+        MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
+                   settings_.binding, Nodo_);
+        CheckDestination(settings_, tmpFileName);
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
+    }
+
+    void CommitInOrder() {
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            try {
+                if (!CommitSpread(i)) {
+                    return;
+                }
+            } catch (...) {
+                RecordFailure(i, CurrentExceptionMessage());
+                return;
+            }
+        }
+    }
+
+    // Waits for spread i and puts its file in place; false when the run ends before it.
+    bool CommitSpread(std::size_t i) {
+        if (i < settings_.nameList.size()) {
+            observer_.SpreadStarted(i, settings_.nameList[i]);
+        }
+        std::unique_ptr<PendingSpreadFile> file;
+        {
+            std::unique_lock lock(mutex_);
+            spreadFinished_.wait(lock, [&] { return slots_[i].finished || FailedBefore(i + 1); });
+            if (FailedBefore(i + 1)) {
+                return false;
+            }
+            file = std::move(slots_[i].file);
+        }
+        if (file) {
+            file->Commit();
+        }
+        ++outcome_.spreadsWritten;
+        observer_.SpreadWritten(i);
+        return true;
+    }
+
+    // Keeps the earliest failure: the one a run making spreads one by one would meet.
+    void RecordFailure(std::size_t i, std::string cause) {
+        std::lock_guard lock(mutex_);
+        stopTaking_ = true;
+        if (!outcome_.failed || i < outcome_.failedSpread) {
+            outcome_.failed = true;
+            outcome_.failedSpread = i;
+            outcome_.failureCause = std::move(cause);
+        }
+    }
+
+    bool FailedBefore(std::size_t end) const { return outcome_.failed && outcome_.failedSpread < end; }
+
+    void StopTaking() {
+        std::lock_guard lock(mutex_);
+        stopTaking_ = true;
+    }
+
+    const JoinSettings& settings_;
+    const std::int32_t Nodo_;
+    JoinObserver& observer_;
+
+    std::mutex mutex_;
+    std::condition_variable spreadFinished_;
+    std::vector<SpreadSlot> slots_;
+    std::size_t nextSpread_ = 0;
+    bool stopTaking_ = false;
+    JoinOutcome outcome_;
+};
+
+} // namespace
+
+JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {
+    return JoinPipeline(settings, Nodo, observer).Run();
+}
+
+} // namespace vornalis

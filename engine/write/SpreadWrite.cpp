@@ -1,0 +1,168 @@
+#include "write/SpreadWrite.h"
+
+#include "Error.h"
+#include "codecs/bmp/BmpWrite.h"
+#include "codecs/jpeg/JpegWrite.h"
+#include "codecs/png/PngWrite.h"
+#include "lists/Paths.h"
+#include "write/FileSink.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vornalis {
+
+namespace {
+
+struct SpreadFormat {
+    const char* text;
+    const char* extension;
+    void (*encode)(const Raster&, ByteSink&);
+};
+
+constexpr SpreadFormat kSpreadFormats[] = {
+    {"PNG", ".png", &EncodePng},
+    {"JPG", ".jpg", &EncodeJpeg},
+    {"BMP", ".bmp", &EncodeBmp},
+};
+
+const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
+    for (const SpreadFormat& format : kSpreadFormats) {
+        if (formatText == format.text) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+// Replacing a file by renaming would succeed on a read-only one, which must
+// stay as it is.
+void RefuseReadOnlyFile(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return;
+    }
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
+        throw EngineError("cannot replace " + path + ": the file is read-only");
+    }
+}
+
+// A hidden file beside the final one, removed again unless it was renamed into
+// place. It is created with mode 0666 so that the umask and the folder's
+// default permissions apply as they would to the final file.
+class TemporaryFile {
+public:
+    TemporaryFile(const std::string& folderText, const std::string& finalName, const std::string& finalPath) {
+        constexpr int kAttempts = 100;
+        constexpr std::size_t kSuffixLength = 6;
+        const std::string stem = "." + finalName.substr(0, NAME_MAX - 2 - kSuffixLength) + ".";
+        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
+        int error = 0;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            std::string name = stem;
+            for (std::size_t i = 0; i < kSuffixLength; ++i) {
+                name += kLetters[letter(random)];
+            }
+            path_ = JoinFolderAndName(folderText, name);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                return;
+            }
+            error = errno;
+            if (error != EEXIST) {
+                break;
+            }
+        }
+        throw EngineError("cannot create " + finalPath + ": " + std::strerror(error));
+    }
+    ~TemporaryFile() {
+        if (!renamed_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Descriptor() const { return fd_; }
+
+    void RenameTo(const std::string& finalPath) {
+        if (std::rename(path_.c_str(), finalPath.c_str()) != 0) {
+            throw EngineError("cannot replace " + finalPath + ": " + std::strerror(errno));
+        }
+        renamed_ = true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+} // namespace
+
+std::string SpreadFileExtension(const std::string& formatText) {
+    const SpreadFormat* format = FindSpreadFormat(formatText);
+    return format == nullptr ? std::string() : format->extension;
+}
+
+namespace {
+
+class EncodedSpreadFile final : public PendingSpreadFile {
+public:
+    EncodedSpreadFile(const std::string& destFolderText, const std::string& finalName)
+        : finalPath_(JoinFolderAndName(destFolderText, finalName)) {
+        RefuseReadOnlyFile(finalPath_);
+        temporary_ = std::make_unique<TemporaryFile>(destFolderText, finalName, finalPath_);
+    }
+
+    void Encode(const Raster& spread, void (*encode)(const Raster&, ByteSink&)) {
+        FileSink sink(temporary_->Descriptor(), finalPath_);
+        encode(spread, sink);
+        sink.Close();
+    }
+
+    void Commit() override { temporary_->RenameTo(finalPath_); }
+
+private:
+    std::string finalPath_;
+    std::unique_ptr<TemporaryFile> temporary_;
+};
+
+} // namespace
+
+std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
+                                                     const std::string& tmpFileName,
+                                                     const std::string& formatText) {
+    const SpreadFormat* format = FindSpreadFormat(formatText);
+    if (format == nullptr) {
+        return nullptr;
+    }
+    if (destFolderText.empty()) {
+        throw EngineError("no destination folder given");
+    }
+    if (!IsPlainFileName(tmpFileName)) {
+        throw EngineError("\"" + tmpFileName + "\" is not a plain file name");
+    }
+    auto file = std::make_unique<EncodedSpreadFile>(destFolderText, tmpFileName + format->extension);
+    file->Encode(spread, format->encode);
+    return file;
+}
+
+void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
+                 const std::string& formatText) {
+    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText)) {
+        file->Commit();
+    }
+}
+
+} // namespace vornalis

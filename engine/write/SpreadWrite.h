@@ -1,0 +1,37 @@
+#pragma once
+
+#include "raster/Raster.h"
+
+#include <memory>
+#include <string>
+
+namespace vornalis {
+
+// ".png", ".jpg" or ".bmp" for the format texts "PNG", "JPG" and "BMP" (compared
+// exactly); empty for any other text.
+std::string SpreadFileExtension(const std::string& formatText);
+
+// Writes the spread as <destination folder text><separator><tmpFileName><extension>
+// in the given format; any other format text writes nothing. The file goes to a
+// temporary file in the destination folder first and is renamed over the final
+// name, so an older file of that name stays whole when writing fails. Raises
+// EngineError when the name is not a plain file name or the file cannot be written.
+void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
+                 const std::string& formatText);
+
+// A spread already encoded into its temporary file. Commit renames it over the
+// final name; a spread never committed leaves no file behind.
+class PendingSpreadFile {
+public:
+    virtual ~PendingSpreadFile() = default;
+    // Raises EngineError when the file cannot be put in place.
+    virtual void Commit() = 0;
+};
+
+// The first half of WriteSpread: every check and the whole encoding, up to the
+// rename. Returns nothing for a format text that writes nothing.
+std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
+                                                     const std::string& tmpFileName,
+                                                     const std::string& formatText);
+
+} // namespace vornalis

@@ -1,0 +1,225 @@
+#include "fixtures/BookletFixtures.h"
+#include "run/JoinRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vornalis {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ScratchFolder;
+using Arguments = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+struct BatchResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs vornalis-batch with standard output and error captured in files (so
+// standard error is no terminal and progress comes one line per spread).
+BatchResult RunBatch(const Arguments& arguments) {
+    const ScratchFolder capture;
+    std::string command = ShellQuoted(VORNALIS_BATCH_EXE);
+    for (const std::string& argument : arguments) {
+        command += " " + ShellQuoted(argument);
+    }
+    command += " </dev/null >" + ShellQuoted((capture.path() / "out").string()) + " 2>" +
+               ShellQuoted((capture.path() / "err").string());
+    const int status = std::system(command.c_str());
+    BatchResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = FileText(capture.path() / "out");
+    result.err = FileText(capture.path() / "err");
+    return result;
+}
+
+std::string Lines(const Names& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::uint32_t LittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return bytes.at(offset) | (bytes.at(offset + 1) << 8) | (bytes.at(offset + 2) << 16) |
+           (static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24);
+}
+
+TEST(Batch, PrintsItsVersionAndHelp) {
+    const BatchResult version = RunBatch({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vornalis-batch 1.01\n");
+    const BatchResult help = RunBatch({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vornalis-batch --list", 0), 0u) << help.out;
+    EXPECT_TRUE(help.err.empty());
+}
+
+TEST(Batch, BadUsagePrintsUsageAndExits2) {
+    const Arguments cases[] = {
+        {},
+        {"only-source"},
+        {"a", "b", "c"},
+        {"--unknown", "a", "b"},
+        {"--binding", "up", "a", "b"},
+        {"--format", "png", "a", "b"},
+        {"--gutter"},
+        {"--list"},
+        {"--list", "a", "b"},
+        {"--list", "--format", "BMP", "a"},
+    };
+    for (const Arguments& arguments : cases) {
+        SCOPED_TRACE(Lines(arguments));
+        const BatchResult result = RunBatch(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_NE(result.err.find("usage: vornalis-batch"), std::string::npos) << result.err;
+    }
+}
+
+TEST(Batch, ListPrintsThePagesASeparatorAndTheNames) {
+    ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 4);
+    fixtures::WriteBytes(source.path() / "notes.txt", "not a page");
+    const BatchResult plain = RunBatch({"--list", source.text()});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, Lines({"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "--", "1a", "1b"}));
+
+    const BatchResult named = RunBatch({"--list", "--prefix", "scan", "--digits", "3", source.text()});
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_EQ(named.out, Lines({"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "--", "scan001a", "scan001b"}));
+
+    // "--" ends the options, so a folder may be named like one.
+    fs::create_directory(source.path() / "--odd");
+    const BatchResult odd = RunBatch({"--list", "--", (source.path() / "--odd").string()});
+    EXPECT_EQ(odd.exitCode, 0);
+    EXPECT_EQ(odd.out, "--\n");
+}
+
+// A run that does not start: its text on standard error, nothing written, exit 2.
+TEST(Batch, RunThatCannotStartSaysWhyAndExits2) {
+    struct Case {
+        std::string name;
+        std::size_t pages;
+        Arguments options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no pages", 0, {}, std::string(kNoPagesText) + "\n"},
+        {"six pages", 6, {}, std::string(kNotMultipleOfFourText) + "\n"},
+        {"empty gutter text", 8, {"--gutter", ""}, "'' は整数ではありません.\n"},
+        {"digit count that is no number", 8, {"--digits", "x"}, "'x' は整数ではありません.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), c.pages);
+        Arguments arguments = c.options;
+        arguments.insert(arguments.end(), {source.text(), destination.text()});
+        const BatchResult result = RunBatch(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_TRUE(fs::is_empty(destination.path()));
+    }
+    ScratchFolder scratch;
+    const BatchResult missing = RunBatch({(scratch.path() / "missing").string(), scratch.text()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "指定されたパスが見つかりません.\n");
+    const BatchResult listMissing = RunBatch({"--list", (scratch.path() / "missing").string()});
+    EXPECT_EQ(listMissing.exitCode, 2);
+    EXPECT_EQ(listMissing.err, "指定されたパスが見つかりません.\n");
+}
+
+TEST(Batch, JoinsEightPagesIntoFourSpreadsAndSaysOnlyDone) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 8);
+    const BatchResult result = RunBatch({source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, Lines({kRunDoneText}));
+    EXPECT_EQ(result.err, Lines({"[1/4] 1a", "[2/4] 1b", "[3/4] 2a", "[4/4] 2b"}));
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png", "2a.png", "2b.png"}));
+    const fixtures::RgbImage first = fixtures::ReadPng(destination.path() / "1a.png");
+    EXPECT_EQ(first.At(0, 0), fixtures::PageColor(0));
+    EXPECT_EQ(first.At(first.width - 1, 0), fixtures::PageColor(7));
+}
+
+TEST(Batch, OptionsChooseBindingFormatGutterAndNames) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 8);
+    const BatchResult result = RunBatch({"--binding", "left", "--format", "BMP", "--gutter", "4", "--prefix",
+                                         "s", "--digits", "2", source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(fixtures::FolderContent(destination.path()),
+              (Names{"s01a.bmp", "s01b.bmp", "s02a.bmp", "s02b.bmp"}));
+    // Left binding puts the last page on the left of the first spread.
+    const auto bmp = fixtures::FileBytes(destination.path() / "s01a.bmp");
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(LittleEndian32(bmp, 18),
+              static_cast<std::uint32_t>(fixtures::PageWidth(7) + 4 + fixtures::PageWidth(0)));
+    const std::size_t firstPixel = LittleEndian32(bmp, 10);
+    const Rgb last = fixtures::PageColor(7);
+    ASSERT_GE(bmp.size(), firstPixel + 3);
+    EXPECT_EQ((Rgb{bmp[firstPixel + 2], bmp[firstPixel + 1], bmp[firstPixel]}), last);
+}
+
+TEST(Batch, RunThatFailsPartWayNamesTheSpreadAndExits1) {
+    struct Case {
+        std::string name;
+        bool corruptThirdPage;
+        std::string destinationBelowScratch; // empty: an empty destination text
+        std::string failedSpread;
+        Names written;
+    };
+    const Case cases[] = {
+        {"corrupt page index 2", true, "out", "2a", {"1a.png", "1b.png"}},
+        {"missing destination folder", false, "missing", "1a", {}},
+        {"empty destination text", false, "", "1a", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder source, scratch;
+        fixtures::WriteBooklet(source.path(), 8);
+        if (c.corruptThirdPage) {
+            fixtures::WriteBytes(source.path() / "p02.bmp", "corrupt");
+        }
+        fs::create_directory(scratch.path() / "out");
+        const std::string destination =
+            c.destinationBelowScratch.empty() ? "" : (scratch.path() / c.destinationBelowScratch).string();
+        const BatchResult result = RunBatch({source.text(), destination});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
+        EXPECT_NE(result.err.find("spread " + c.failedSpread + " failed: "), std::string::npos) << result.err;
+        EXPECT_EQ(fixtures::FolderContent(scratch.path() / "out"), c.written);
+    }
+}
+
+} // namespace
+} // namespace vornalis

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "run/JoinRun.h"
+
+#include <QListWidget>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+// The application's title: the executable's file name up to its first ".", the
+// first character as it is and every later one in lower case.
+QString ApplicationTitle(const QString& executableFileName);
+
+// The window's folder dialog and message boxes. Tests put their own in place so
+// that nothing waits for a person.
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+    // The chosen folder's full path; nothing when the user cancels.
+    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& instruction) = 0;
+    // The plain message box: no icon, one OK button.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // The error display: the error icon, one OK button.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+};
+
+// A list box with rows of a fixed height and no type-ahead search.
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent = nullptr);
+    void keyboardSearch(const QString& search) override;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    using JoinRunner = std::function<vornalis::JoinOutcome(const vornalis::JoinSettings&, std::int32_t,
+                                                           vornalis::JoinObserver&)>;
+
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // nullptr puts the system's dialogs back.
+    void SetDialogs(WindowDialogs* dialogs);
+    // The join run the window drives; the engine's own unless replaced.
+    void SetJoinRunner(JoinRunner runner);
+
+    QString StatusPanelText(int panel) const;
+    bool IsJoinRunning() const { return joinRunning; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct AnchoredControl {
+        QWidget* control;
+        Qt::Edges anchors;
+        QRect laidOut;
+        QSize parentLaidOut;
+    };
+
+    void ConnectHandlers();
+    void FormCreate();
+    void FormShow();
+    void Button1Click();
+    void Button2Click();
+    void Edit_MotoChange();
+    void GetList_A();
+    void Edit_NameExit();
+    void Edit_KetaExit();
+    void Edit_NodoExit();
+    void Panel1Resize();
+    void Button3Click();
+
+    // Runs a handler; an error escaping it goes to the error display.
+    void RunHandler(const std::function<void()>& handler);
+    void ShowMessage(const QString& text);
+    void CheckFromExit(QCheckBox* box);
+    void FieldLeft(QLineEdit* field);
+    void SetStatusPanelText(int panel, const QString& text);
+    vornalis::JoinSettings JoinSettingsFromControls() const;
+    vornalis::JoinOutcome RunJoinOffThread(const vornalis::JoinSettings& settings, std::int32_t Nodo);
+
+    void RegisterAnchoredControls();
+    void ApplyAnchors(const QWidget* parent);
+    void FollowWindowFrame();
+    QSize ShownClientSize() const;
+    void PlaceAtShownSize();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<WindowDialogs> systemDialogs;
+    WindowDialogs* dialogs;
+    JoinRunner joinRunner;
+    std::unique_ptr<QObject> digitsOnlyFilter;
+    std::unique_ptr<QObject> inputDiscarder;
+    std::vector<AnchoredControl> anchoredControls;
+    // The box that a mouse press is giving the focus to while a field's exit handler runs.
+    QWidget* boxTakingFocusByMouse = nullptr;
+    QMargins knownFrame;
+    int laidOutWidth = 0;
+    bool shownOnce = false;
+    bool placementAwaitsFrame = false;
+    bool joinRunning = false;
+};
