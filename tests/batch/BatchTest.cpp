@@ -1,4 +1,5 @@
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/Files.h"
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,6 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs vornalis-batch with standard output and error captured in files (so
 // standard error is no terminal and progress comes one line per spread).
 BatchResult RunBatch(const Arguments& arguments) {
@@ -54,8 +46,8 @@ BatchResult RunBatch(const Arguments& arguments) {
     const int status = std::system(command.c_str());
     BatchResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = FileText(capture.path() / "out");
-    result.err = FileText(capture.path() / "err");
+    result.out = fixtures::FileText(capture.path() / "out");
+    result.err = fixtures::FileText(capture.path() / "err");
     return result;
 }
 

@@ -1,16 +1,14 @@
 #include "compose/SpreadCompose.h"
 #include "Error.h"
-#include "fixtures/BookletFixtures.h"
 #include "raster/Raster.h"
-#include "run/SpreadMake.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -223,41 +221,70 @@ TEST(ComposeSpread, TwoPagesWithoutGutterKeepBothPagesByteForByte) {
     }
 }
 
-TEST(ComposeSpread, GutterIsAWhiteBandBetweenThePages) {
-    Raster left = MakeRaster(1000, 1400, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(1000, 1400, 24, OtherGradient);
-    ComposeSpread(left, right, 40);
-    ASSERT_EQ(left.width, 2040);
-    ASSERT_EQ(left.height, 1400);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 1000, 0, 1040, 1400, kWhite);
-    ExpectPageAt(left, 1040, right);
+struct PlacementCase {
+    std::string name;
+    int bits;
+    int leftWidth;
+    int leftHeight;
+    int rightWidth;
+    int rightHeight;
+    int Nodo;
+};
+
+// The pages of a placement case: colour gradients, or indices of a 16-grey table
+// on 4-bit pages.
+std::pair<Raster, Raster> PlacementPages(const PlacementCase& c) {
+    if (c.bits == 24) {
+        return {MakeRaster(c.leftWidth, c.leftHeight, 24, Gradient),
+                MakeRaster(c.rightWidth, c.rightHeight, 24, OtherGradient)};
+    }
+    Raster left =
+        MakeRaster(c.leftWidth, c.leftHeight, c.bits, [](int x, int y) { return Color{(x + y) % 16}; });
+    Raster right =
+        MakeRaster(c.rightWidth, c.rightHeight, c.bits, [](int x, int y) { return Color{(3 * x + y) % 16}; });
+    left.colorTable = GreyTable(16);
+    right.colorTable = GreyTable(16);
+    return {left, right};
 }
 
-TEST(ComposeSpread, StripBelowAShorterLeftPageIsWhite) {
-    Raster left = MakeRaster(1000, 1400, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(900, 1500, 24, OtherGradient);
-    ComposeSpread(left, right, 0);
-    ASSERT_EQ(left.width, 1900);
-    ASSERT_EQ(left.height, 1500);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 0, 1400, 1000, 1500, kWhite);
-    ExpectPageAt(left, 1000, right);
-}
-
-TEST(ComposeSpread, AreaBelowAShorterRightPageIsWhite) {
-    Raster left = MakeRaster(30, 50, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(20, 35, 24, OtherGradient);
-    ComposeSpread(left, right, 3);
-    ASSERT_EQ(left.width, 53);
-    ASSERT_EQ(left.height, 50);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 30, 0, 33, 50, kWhite);
-    ExpectPageAt(left, 33, right);
-    ExpectArea(left, 33, 35, 53, 50, kWhite);
+// The left page sits at the spread's origin and the right page after the left
+// page's width and the gutter; all else is white. A negative gutter lets the
+// right page cover the left one; when it reaches past the spread's left edge,
+// only its columns inside the spread show.
+TEST(ComposeSpread, EachPageSitsInItsPlaceOnWhite) {
+    const PlacementCase cases[] = {
+        {"gutter: a white band between the pages", 24, 1000, 1400, 1000, 1400, 40},
+        {"strip below a shorter left page", 24, 1000, 1400, 900, 1500, 0},
+        {"area below a shorter right page and the gutter", 24, 30, 50, 20, 35, 3},
+        {"negative gutter overlapping the left page", 24, 10, 6, 6, 6, -4},
+        {"negative gutter, right page taller", 24, 10, 4, 6, 7, -3},
+        {"negative gutter, right page shorter: the left page shows below it", 24, 10, 7, 6, 3, -5},
+        {"negative gutter reaching past the left edge", 24, 10, 5, 6, 5, -14},
+        {"negative gutter on a sub-byte spread", 4, 13, 5, 9, 6, -6},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [left, right] = PlacementPages(c);
+        const Raster original = left;
+        ComposeSpread(left, right, c.Nodo);
+        const int width = c.leftWidth + c.Nodo + c.rightWidth;
+        const int height = std::max(c.leftHeight, c.rightHeight);
+        const int rightX = c.leftWidth + c.Nodo;
+        ASSERT_EQ(left.width, width);
+        ASSERT_EQ(left.height, height);
+        ASSERT_EQ(left.bitsPerPixel, c.bits);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Color expected = kWhite;
+                if (x >= rightX && y < c.rightHeight) {
+                    expected = ColorAt(right, x - rightX, y);
+                } else if (x < c.leftWidth && y < c.leftHeight) {
+                    expected = ColorAt(original, x, y);
+                }
+                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
@@ -525,58 +552,6 @@ TEST(ComposeSpread, SpreadKeepsTheLeftPagesTableTransparentColourAndFlags) {
     EXPECT_FALSE(left.alphaComposited);
 }
 
-// A negative gutter lets the right page cover the left one; when it reaches past
-// the spread's left edge, only its columns inside the spread show.
-TEST(ComposeSpread, NegativeGutterOverlapsThePages) {
-    struct Case {
-        std::string name;
-        int leftWidth;
-        int leftHeight;
-        int rightWidth;
-        int rightHeight;
-        int Nodo;
-    };
-    const Case cases[] = {
-        {"overlapping the left page", 10, 6, 6, 6, -4},
-        {"right page taller", 10, 4, 6, 7, -3},
-        {"right page shorter: the left page shows below it", 10, 7, 6, 3, -5},
-        {"right page reaching past the left edge", 10, 5, 6, 5, -14},
-        {"sub-byte spread", 13, 5, 9, 6, -6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int bits = c.name == "sub-byte spread" ? 4 : 24;
-        Raster left = MakeRaster(c.leftWidth, c.leftHeight, bits, [](int x, int y) {
-            return Color{(x + y) % 16, 1, 2};
-        });
-        Raster right = MakeRaster(c.rightWidth, c.rightHeight, bits, [](int x, int y) {
-            return Color{(3 * x + y) % 16, 5, 6};
-        });
-        if (bits == 4) {
-            left.colorTable = GreyTable(16);
-            right.colorTable = GreyTable(16);
-        }
-        const Raster original = left;
-        ComposeSpread(left, right, c.Nodo);
-        const int width = c.leftWidth + c.Nodo + c.rightWidth;
-        const int height = std::max(c.leftHeight, c.rightHeight);
-        const int rightX = c.leftWidth + c.Nodo;
-        ASSERT_EQ(left.width, width);
-        ASSERT_EQ(left.height, height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                Color expected = kWhite;
-                if (x >= rightX && y < c.rightHeight) {
-                    expected = ColorAt(right, x - rightX, y);
-                } else if (x < c.leftWidth && y < c.leftHeight) {
-                    expected = ColorAt(original, x, y);
-                }
-                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
-            }
-        }
-    }
-}
-
 TEST(ComposeSpread, SpreadWithoutPositiveWidthFails) {
     Raster left = MakeRaster(10, 5, 24, Gradient);
     const Raster right = MakeRaster(6, 5, 24, Gradient);
@@ -595,47 +570,6 @@ TEST(ComposeSpread, GutterTooLargeToHoldFailsBeforeTakingMemory) {
     EXPECT_EQ(left.pixels.capacity(), capacity);
     EXPECT_EQ(left.width, original.width);
     EXPECT_EQ(left.pixels, original.pixels);
-}
-
-// With both pages of a spread missing, the error names the page decoded first.
-TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
-    struct Case {
-        std::size_t spreadIndex;
-        int binding;
-        std::string firstPage;
-    };
-    const Case cases[] = {{0, 0, "p00.bmp"}, {1, 0, "p01.bmp"}, {0, 1, "p00.bmp"}, {1, 1, "p01.bmp"}};
-    fixtures::ScratchFolder source;
-    fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
-                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
-    for (const char* missing : {"p00.bmp", "p01.bmp", "p06.bmp", "p07.bmp"}) {
-        std::filesystem::remove(source.path() / missing);
-    }
-    for (const Case& c : cases) {
-        Raster left, right;
-        try {
-            MakeSpread(left, right, pageList, source.text(), c.spreadIndex, c.binding, 0);
-            ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
-        } catch (const EngineError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.firstPage), std::string::npos)
-                << "spread " << c.spreadIndex << ", binding " << c.binding << ": " << error.what();
-        }
-    }
-}
-
-TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
-    fixtures::ScratchFolder source;
-    fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
-                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
-    Raster left, right;
-    MakeSpread(left, right, pageList, source.text(), 1, 0, 2);
-    ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
-    const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
-    EXPECT_EQ(ColorAt(left, 0, 0), (Color{six.red, six.green, six.blue}));
-    EXPECT_EQ(ColorAt(left, fixtures::PageWidth(6), 0), kWhite);
-    EXPECT_EQ(ColorAt(left, left.width - 1, 4), (Color{one.red, one.green, one.blue}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "codecs/bmp/BmpWrite.h"
 #include "codecs/jpeg/JpegWrite.h"
 #include "codecs/png/PngWrite.h"
+#include "fixtures/Files.h"
 #include "write/FileSink.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using fixtures::FileBytes;
+using fixtures::FileText;
+using fixtures::WriteBytes;
 
 Raster SmallSpread() {
     Raster raster;
@@ -46,20 +48,6 @@ Raster LargeSpread() {
         byte = static_cast<std::uint8_t>(state >> 24);
     }
     return raster;
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // A fresh folder `root` holding an empty destination folder `dest`.
@@ -114,7 +102,7 @@ TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtension) {
         encode(spread, expected);
         WriteSpread(spread, dest.string(), "1a", format);
         EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
-        EXPECT_EQ(ReadFile(dest / fileName), expected.bytes) << format;
+        EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << format;
         fs::remove(dest / fileName);
     }
 }
@@ -158,14 +146,14 @@ TEST_F(SpreadWriteFolder, MissingFolderFailsAndIsNotCreated) {
 }
 
 TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     const mode_t previousMask = ::umask(027);
     WriteSpread(SmallSpread(), dest.string(), "1a", "PNG");
     ::umask(previousMask);
 
     VectorSink expected;
     EncodePng(SmallSpread(), expected);
-    EXPECT_EQ(ReadFile(dest / "1a.png"), expected.bytes);
+    EXPECT_EQ(FileBytes(dest / "1a.png"), expected.bytes);
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
     struct stat status {};
     ASSERT_EQ(::stat((dest / "1a.png").c_str(), &status), 0);
@@ -176,28 +164,28 @@ TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
 // bits decide.
 TEST_F(SpreadWriteFolder, ReadOnlyFileIsNotReplaced) {
     const fs::path existing = dest / "1a.bmp";
-    WriteFile(existing, "older spread");
+    WriteBytes(existing, "older spread");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "BMP"), EngineError);
-    EXPECT_EQ(ReadText(existing), "older spread");
+    EXPECT_EQ(FileText(existing), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.bmp"});
 }
 
 TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     Raster broken = SmallSpread();
     broken.bitsPerPixel = 2;
     EXPECT_THROW(WriteSpread(broken, dest.string(), "1a", "PNG"), EngineError);
-    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
 
 TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
     fs::create_directory(dest / "1a.jpg");
-    WriteFile(dest / "1a.jpg" / "inside", "kept");
+    WriteBytes(dest / "1a.jpg" / "inside", "kept");
     EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "JPG"), EngineError);
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
-    EXPECT_EQ(ReadText(dest / "1a.jpg" / "inside"), "kept");
+    EXPECT_EQ(FileText(dest / "1a.jpg" / "inside"), "kept");
 }
 
 // A file size limit makes writes fail part way, as a full disk does.
@@ -223,12 +211,12 @@ private:
 };
 
 TEST_F(SpreadWriteFolder, WriteCutShortLeavesTheOlderFileAndNoTemporaryFile) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     {
         const FileSizeLimit limit(64 * 1024);
         EXPECT_THROW(WriteSpread(LargeSpread(), dest.string(), "1a", "PNG"), EngineError);
     }
-    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
 
@@ -280,7 +268,7 @@ TEST_F(SpreadWriteFolder, FileSinkKeepsTheOrderOfSmallAndLargeWrites) {
         }
         sink.Close();
     }
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(FileBytes(path), expected);
 }
 
 } // namespace
