@@ -42,6 +42,11 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The binding combo box lists right binding first; any other item binds left.
+vornalis::Binding BindingOfItem(int itemIndex) {
+    return itemIndex == 0 ? vornalis::Binding::right : vornalis::Binding::left;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -233,7 +238,7 @@ JoinSettings TForm1::JoinSettingsFromControls() const {
     settings.nameList = ItemTexts(ui->List_A);
     settings.sourceFolderText = ui->Edit_Moto->text().toStdString();
     settings.destFolderText = ui->Edit_Saki->text().toStdString();
-    settings.binding = ui->Cmb_Toji->currentIndex();
+    settings.binding = BindingOfItem(ui->Cmb_Toji->currentIndex());
     settings.formatText = ui->Cmb_Opt->currentText().toStdString();
     return settings;
 }
@@ -256,7 +261,7 @@ void TForm1::Button3Click() {
     ui->ProgressBar1->setVisible(true);
 
     const JoinOutcome outcome = RunJoinOffThread(JoinSettingsFromControls(), Nodo);
-    if (outcome.failed) {
+    if (outcome.failure) {
         ShowMessage(Text(vornalis::kRunFailedText));
     }
 

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,28 +30,14 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-// Renaming a spread over one of the run's pages would destroy that page, so a
-// spread whose file is a page (by identity, whatever the spelling) is refused.
-void CheckNotAPageFile(const std::string& outputPath, const JoinSettings& settings) {
-    std::error_code error;
-    if (!std::filesystem::exists(outputPath, error)) {
-        return;
-    }
+// Where the run's pages are, which no spread may replace.
+std::vector<std::string> PageFiles(const JoinSettings& settings) {
+    std::vector<std::string> files;
+    files.reserve(settings.pageList.size());
     for (const std::string& page : settings.pageList) {
-        const std::string pagePath = JoinFolderAndName(settings.sourceFolderText, page);
-        if (std::filesystem::equivalent(outputPath, pagePath, error)) {
-            throw EngineError(outputPath + " is one of the pages being joined");
-        }
+        files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
-}
-
-// The writer refuses an empty destination itself; this adds the check that
-// needs the run's page list.
-void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
-    const std::string extension = SpreadFileExtension(settings.formatText);
-    if (!extension.empty()) {
-        CheckNotAPageFile(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings);
-    }
+    return files;
 }
 
 } // namespace
@@ -92,7 +76,8 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), Nodo_(Nodo), observer_(observer), slots_(settings.pageList.size() / 2) {}
+        : settings_(settings), pageFiles_(PageFiles(settings)), Nodo_(Nodo), observer_(observer),
+          slots_(settings.pageList.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -140,8 +125,8 @@ private:
         const std::string& tmpFileName = settings_.nameList[i];
         MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
                    settings_.binding, Nodo_);
-        CheckDestination(settings_, tmpFileName);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
+                                 pageFiles_);
     }
 
     void CommitInOrder() {
@@ -183,14 +168,14 @@ private:
     void RecordFailure(std::size_t i, std::string cause) {
         std::lock_guard lock(mutex_);
         stopTaking_ = true;
-        if (!outcome_.failed || i < outcome_.failedSpread) {
-            outcome_.failed = true;
-            outcome_.failedSpread = i;
-            outcome_.failureCause = std::move(cause);
+        if (!outcome_.failure || i < outcome_.failure->spreadIndex) {
+            outcome_.failure = JoinFailure{i, std::move(cause)};
         }
     }
 
-    bool FailedBefore(std::size_t end) const { return outcome_.failed && outcome_.failedSpread < end; }
+    bool FailedBefore(std::size_t end) const {
+        return outcome_.failure && outcome_.failure->spreadIndex < end;
+    }
 
     void StopTaking() {
         std::lock_guard lock(mutex_);
@@ -198,6 +183,7 @@ private:
     }
 
     const JoinSettings& settings_;
+    const std::vector<std::string> pageFiles_;
     const std::int32_t Nodo_;
     JoinObserver& observer_;
 

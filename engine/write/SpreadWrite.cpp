@@ -11,8 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,13 +29,14 @@ namespace {
 struct SpreadFormat {
     const char* text;
     const char* extension;
+    const char* name; // as failures show it
     void (*encode)(const Raster&, ByteSink&);
 };
 
 constexpr SpreadFormat kSpreadFormats[] = {
-    {"PNG", ".png", &EncodePng},
-    {"JPG", ".jpg", &EncodeJpeg},
-    {"BMP", ".bmp", &EncodeBmp},
+    {"PNG", ".png", "PNG", &EncodePng},
+    {"JPG", ".jpg", "JPEG", &EncodeJpeg},
+    {"BMP", ".bmp", "BMP", &EncodeBmp},
 };
 
 const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
@@ -43,6 +48,19 @@ const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
     return nullptr;
 }
 
+// Renaming a spread over one of the run's pages would destroy that page.
+void RefusePageFile(const std::string& path, const std::vector<std::string>& pageFiles) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    for (const std::string& page : pageFiles) {
+        if (std::filesystem::equivalent(path, page, error)) {
+            throw EngineError("it is one of the pages being joined");
+        }
+    }
+}
+
 // Replacing a file by renaming would succeed on a read-only one, which must
 // stay as it is.
 void RefuseReadOnlyFile(const std::string& path) {
@@ -51,7 +69,7 @@ void RefuseReadOnlyFile(const std::string& path) {
         return;
     }
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
-        throw EngineError("cannot replace " + path + ": the file is read-only");
+        throw EngineError("the file there is read-only");
     }
 }
 
@@ -60,7 +78,7 @@ void RefuseReadOnlyFile(const std::string& path) {
 // default permissions apply as they would to the final file.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& folderText, const std::string& finalName, const std::string& finalPath) {
+    TemporaryFile(const std::string& folderText, const std::string& finalName) {
         constexpr int kAttempts = 100;
         constexpr std::size_t kSuffixLength = 6;
         const std::string stem = "." + finalName.substr(0, NAME_MAX - 2 - kSuffixLength) + ".";
@@ -83,7 +101,7 @@ public:
                 break;
             }
         }
-        throw EngineError("cannot create " + finalPath + ": " + std::strerror(error));
+        throw EngineError(std::string("its temporary file cannot be created: ") + std::strerror(error));
     }
     ~TemporaryFile() {
         if (!renamed_) {
@@ -97,7 +115,7 @@ public:
 
     void RenameTo(const std::string& finalPath) {
         if (std::rename(path_.c_str(), finalPath.c_str()) != 0) {
-            throw EngineError("cannot replace " + finalPath + ": " + std::strerror(errno));
+            throw EngineError(std::string("it cannot be put in place: ") + std::strerror(errno));
         }
         renamed_ = true;
     }
@@ -108,6 +126,46 @@ private:
     bool renamed_ = false;
 };
 
+// Runs a step of writing a spread's file; whatever it raises comes out in the
+// write stage's shape, naming the file.
+template <typename Step>
+auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        throw EngineError(tmpFileName + format.extension + ": " + format.name +
+                          " spread cannot be written: " + error.what());
+    }
+}
+
+class EncodedSpreadFile final : public PendingSpreadFile {
+public:
+    EncodedSpreadFile(const SpreadFormat& format, const std::string& destFolderText,
+                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles)
+        : format_(format), tmpFileName_(tmpFileName),
+          finalPath_(JoinFolderAndName(destFolderText, tmpFileName + format.extension)) {
+        RefusePageFile(finalPath_, pageFiles);
+        RefuseReadOnlyFile(finalPath_);
+        temporary_ = std::make_unique<TemporaryFile>(destFolderText, tmpFileName + format.extension);
+    }
+
+    void Encode(const Raster& spread) {
+        FileSink sink(temporary_->Descriptor());
+        format_.encode(spread, sink);
+        sink.Close();
+    }
+
+    void Commit() override {
+        InWriteStage(format_, tmpFileName_, [&] { temporary_->RenameTo(finalPath_); });
+    }
+
+private:
+    const SpreadFormat& format_;
+    std::string tmpFileName_;
+    std::string finalPath_;
+    std::unique_ptr<TemporaryFile> temporary_;
+};
+
 } // namespace
 
 std::string SpreadFileExtension(const std::string& formatText) {
@@ -115,52 +173,30 @@ std::string SpreadFileExtension(const std::string& formatText) {
     return format == nullptr ? std::string() : format->extension;
 }
 
-namespace {
-
-class EncodedSpreadFile final : public PendingSpreadFile {
-public:
-    EncodedSpreadFile(const std::string& destFolderText, const std::string& finalName)
-        : finalPath_(JoinFolderAndName(destFolderText, finalName)) {
-        RefuseReadOnlyFile(finalPath_);
-        temporary_ = std::make_unique<TemporaryFile>(destFolderText, finalName, finalPath_);
-    }
-
-    void Encode(const Raster& spread, void (*encode)(const Raster&, ByteSink&)) {
-        FileSink sink(temporary_->Descriptor(), finalPath_);
-        encode(spread, sink);
-        sink.Close();
-    }
-
-    void Commit() override { temporary_->RenameTo(finalPath_); }
-
-private:
-    std::string finalPath_;
-    std::unique_ptr<TemporaryFile> temporary_;
-};
-
-} // namespace
-
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName,
-                                                     const std::string& formatText) {
+                                                     const std::string& formatText,
+                                                     const std::vector<std::string>& pageFiles) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     if (format == nullptr) {
         return nullptr;
     }
-    if (destFolderText.empty()) {
-        throw EngineError("no destination folder given");
-    }
-    if (!IsPlainFileName(tmpFileName)) {
-        throw EngineError("\"" + tmpFileName + "\" is not a plain file name");
-    }
-    auto file = std::make_unique<EncodedSpreadFile>(destFolderText, tmpFileName + format->extension);
-    file->Encode(spread, format->encode);
-    return file;
+    return InWriteStage(*format, tmpFileName, [&] {
+        if (destFolderText.empty()) {
+            throw EngineError("no destination folder given");
+        }
+        if (!IsPlainFileName(tmpFileName)) {
+            throw EngineError("it is not a plain file name");
+        }
+        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName, pageFiles);
+        file->Encode(spread);
+        return file;
+    });
 }
 
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
                  const std::string& formatText) {
-    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText)) {
+    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText, {})) {
         file->Commit();
     }
 }

@@ -24,10 +24,13 @@ const std::vector<std::string> kPageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.b
 TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
     struct Case {
         std::size_t spreadIndex;
-        int binding;
+        Binding binding;
         std::string firstPage;
     };
-    const Case cases[] = {{0, 0, "p00.bmp"}, {1, 0, "p01.bmp"}, {0, 1, "p00.bmp"}, {1, 1, "p01.bmp"}};
+    const Case cases[] = {{0, Binding::right, "p00.bmp"},
+                          {1, Binding::right, "p01.bmp"},
+                          {0, Binding::left, "p00.bmp"},
+                          {1, Binding::left, "p01.bmp"}};
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
     for (const char* missing : {"p00.bmp", "p01.bmp", "p06.bmp", "p07.bmp"}) {
@@ -39,8 +42,8 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
             MakeSpread(left, right, kPageList, source.text(), c.spreadIndex, c.binding, 0);
             ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
         } catch (const EngineError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.firstPage), std::string::npos)
-                << "spread " << c.spreadIndex << ", binding " << c.binding << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(c.firstPage + ": BMP page cannot be decoded: ", 0), 0u)
+                << "spread " << c.spreadIndex << ": " << error.what();
         }
     }
 }
@@ -49,7 +52,7 @@ TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
     Raster left, right;
-    MakeSpread(left, right, kPageList, source.text(), 1, 0, 2);
+    MakeSpread(left, right, kPageList, source.text(), 1, Binding::right, 2);
     ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
     const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
     EXPECT_EQ(RasterPixel(left, 0, 0), (Rgba{six.red, six.green, six.blue}));
