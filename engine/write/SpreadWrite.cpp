@@ -165,4 +165,15 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
     }
 }
 
+void WritePngFile(const Raster& image, const std::string& path) {
+    const std::string name = BareFileName(path);
+    if (!IsPlainFileName(name)) {
+        throw EngineError("\"" + path + "\" does not name a file");
+    }
+    const std::string folder = path.size() == name.size() ? "." : path.substr(0, path.size() - name.size());
+    EncodedSpreadFile file(folder, name);
+    file.Encode(image, &EncodePng);
+    file.Commit();
+}
+
 } // namespace vornalis
