@@ -597,6 +597,82 @@ TEST(ComposeSpread, GutterTooLargeToHoldFailsBeforeTakingMemory) {
     EXPECT_EQ(left.pixels, original.pixels);
 }
 
+// Creep moves each page toward the fold within its own area: the left page
+// right, the right page left, cut at the fold and filled at the outer edge,
+// while the spread, the gutter and the fill below a shorter page stay.
+TEST(ComposeSpread, CreepShiftMovesBothPagesTowardTheFold) {
+    struct Case {
+        std::string name;
+        int bits;
+        int leftWidth;
+        int leftHeight;
+        int rightWidth;
+        int rightHeight;
+        int Nodo;
+        std::int32_t shift;
+    };
+    const Case cases[] = {
+        {"no shift", 24, 10, 6, 8, 4, 3, 0},
+        {"gutter and a shorter right page stay", 24, 10, 6, 8, 4, 3, 2},
+        {"shorter left page", 24, 7, 3, 9, 5, 0, 3},
+        {"shift as wide as the right page", 24, 10, 5, 4, 5, 2, 4},
+        {"shift wider than either page", 24, 10, 5, 8, 5, 2, 11},
+        {"huge shift", 24, 10, 5, 8, 5, 2, std::numeric_limits<std::int32_t>::max()},
+        {"negative gutter: the left page moves under the right one", 24, 10, 6, 8, 5, -4, 2},
+        {"1-bit pages", 1, 13, 5, 11, 6, 1, 5},
+        {"4-bit pages", 4, 9, 5, 7, 4, 3, 3},
+        {"8-bit pages", 8, 9, 5, 7, 4, 0, 2},
+        {"16-bit pages", 16, 9, 5, 7, 4, 2, 3},
+        {"pages composited over black fill black", 32, 9, 5, 7, 6, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int levels = c.bits == 1 ? 2 : 16;
+        Raster left = MakeRaster(c.leftWidth, c.leftHeight, c.bits, [&](int x, int y) {
+            return Color{(x * 5 + y) % levels, 40 + x, 9 * y, 100 + x};
+        });
+        Raster right = MakeRaster(c.rightWidth, c.rightHeight, c.bits, [&](int x, int y) {
+            return Color{(3 * x + y + 1) % levels, 7 * x, 200 - y, 30 + y};
+        });
+        if (c.bits <= 8) {
+            left.colorTable = GreyTable(levels);
+            right.colorTable = GreyTable(levels);
+        }
+        left.alphaComposited = right.alphaComposited = c.bits == 32;
+        const Color fill = c.bits == 32 ? kBlack : kWhite;
+        const Raster original = left;
+        ComposeSpread(left, right, c.Nodo, c.shift);
+
+        const int width = c.leftWidth + c.Nodo + c.rightWidth;
+        const int height = std::max(c.leftHeight, c.rightHeight);
+        const int rightX = c.leftWidth + c.Nodo;
+        ASSERT_EQ(left.width, width);
+        ASSERT_EQ(left.height, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Color expected = fill;
+                if (x >= rightX && y < c.rightHeight) {
+                    const std::int64_t column = std::int64_t{x} - rightX + c.shift;
+                    if (column < c.rightWidth) {
+                        expected = ColorAt(right, static_cast<int>(column), y);
+                    }
+                } else if (x < c.leftWidth && y < c.leftHeight) {
+                    const std::int64_t column = std::int64_t{x} - c.shift;
+                    if (column >= 0) {
+                        expected = ColorAt(original, static_cast<int>(column), y);
+                    }
+                }
+                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ComposeSpread, NegativeCreepShiftFails) {
+    Raster left = MakeRaster(10, 5, 24, Gradient);
+    EXPECT_THROW(ComposeSpread(left, MakeRaster(6, 5, 24, Gradient), 0, -1), EngineError);
+}
+
 // With both pages of a spread missing, the error names the page decoded first.
 TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
     struct Case {
