@@ -17,6 +17,10 @@ using BookletPage = std::optional<std::size_t>;
 
 inline constexpr const char* kBlankPageText = "(blank)";
 
+// The page count after padding: the next multiple of 4, unless padding is
+// None or there are no pages.
+std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding);
+
 // The booklet's pages in reading order: pages 0 to pageCount - 1 of the page
 // list and, unless padding is None, as many blank pages as bring the count to
 // a multiple of 4. No pages give an empty booklet.
@@ -24,5 +28,10 @@ std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding);
 
 // The page's file name as the page list holds it, or kBlankPageText.
 const std::string& BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page);
+
+// Spreads 2k and 2k + 1 are the front (a) and back (b) of sheet k, counted
+// from 0 for the outermost sheet.
+std::size_t SheetOfSpread(std::size_t spreadIndex);
+bool IsBackOfSheet(std::size_t spreadIndex);
 
 } // namespace vornalis

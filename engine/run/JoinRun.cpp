@@ -1,6 +1,7 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
+#include "compose/Preview.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
@@ -32,8 +33,11 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-// Renaming a spread over one of the run's pages would destroy that page, so a
-// spread whose file is a page (by identity, whatever the spelling) is refused.
+constexpr const char* kOneOfThePagesCause = "it is one of the pages being joined";
+
+// Renaming a spread or the preview over one of the run's pages would destroy
+// that page, so a file that is a page (by identity, whatever the spelling) is
+// refused.
 bool IsOneOfThePages(const std::string& outputPath, const JoinSettings& settings) {
     std::error_code error;
     if (!std::filesystem::exists(outputPath, error)) {
@@ -54,7 +58,7 @@ void CheckDestination(const JoinSettings& settings, const std::string& tmpFileNa
     const std::string extension = SpreadFileExtension(settings.formatText);
     if (!extension.empty() &&
         IsOneOfThePages(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings)) {
-        throw SpreadWriteError(settings.formatText, tmpFileName, "it is one of the pages being joined");
+        throw SpreadWriteError(settings.formatText, tmpFileName, kOneOfThePagesCause);
     }
 }
 
@@ -84,6 +88,7 @@ constexpr unsigned kMaxWorkers = 2;
 struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
+    Thumbnail thumbnail;                     // when a preview is asked for
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -94,7 +99,14 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), Nodo_(Nodo), observer_(observer), slots_(settings.pageList.size() / 2) {}
+        : settings_(settings), recipe_{settings.pageList,
+                                       settings.sourceFolderText,
+                                       PadPages(settings.pageList.size(), settings.print.padding),
+                                       settings.binding,
+                                       Nodo,
+                                       settings.print.creep,
+                                       settings.print.rotateBacks},
+          observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -106,6 +118,9 @@ public:
         StopTaking();
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (!outcome_.failure && !settings_.print.previewFile.empty()) {
+            WritePreview();
         }
         return outcome_;
     }
@@ -125,8 +140,13 @@ private:
             }
             try {
                 auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                Thumbnail thumbnail;
+                if (!settings_.print.previewFile.empty()) {
+                    thumbnail = MakeThumbnail(LeftImage);
+                }
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
+                slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].finished = true;
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
@@ -140,8 +160,7 @@ private:
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
-        MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
-                   settings_.binding, Nodo_);
+        MakeSpread(LeftImage, RightImage, recipe_, i);
         CheckDestination(settings_, tmpFileName);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
     }
@@ -190,6 +209,25 @@ private:
         }
     }
 
+    // The preview sheet of every spread, written as a spread is but never over a page.
+    void WritePreview() {
+        const std::string& previewFile = settings_.print.previewFile;
+        try {
+            if (IsOneOfThePages(previewFile, settings_)) {
+                throw PngFileError(previewFile, kOneOfThePagesCause);
+            }
+            std::vector<Thumbnail> thumbnails;
+            for (SpreadSlot& slot : slots_) {
+                thumbnails.push_back(std::move(slot.thumbnail));
+            }
+            Raster sheet;
+            MakePreviewSheet(sheet, thumbnails);
+            WritePngFile(sheet, previewFile);
+        } catch (...) {
+            outcome_.previewFailure = CurrentExceptionMessage();
+        }
+    }
+
     bool FailedBefore(std::size_t end) const {
         return outcome_.failure && outcome_.failure->spreadIndex < end;
     }
@@ -200,7 +238,7 @@ private:
     }
 
     const JoinSettings& settings_;
-    const std::int32_t Nodo_;
+    const SpreadRecipe recipe_;
     JoinObserver& observer_;
 
     std::mutex mutex_;

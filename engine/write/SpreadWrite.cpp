@@ -138,31 +138,42 @@ auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, St
     }
 }
 
-class EncodedSpreadFile final : public PendingSpreadFile {
+// An image encoded into a temporary file beside its final name; Commit
+// renames it into place.
+class EncodedFile {
 public:
-    EncodedSpreadFile(const SpreadFormat& format, const std::string& destFolderText,
-                      const std::string& tmpFileName)
-        : format_(format), tmpFileName_(tmpFileName),
-          finalPath_(JoinFolderAndName(destFolderText, tmpFileName + format.extension)) {
+    EncodedFile(const Raster& image, void (*encode)(const Raster&, ByteSink&), const std::string& folderText,
+                const std::string& fileName)
+        : finalPath_(JoinFolderAndName(folderText, fileName)) {
         RefuseReadOnlyFile(finalPath_);
-        temporary_ = std::make_unique<TemporaryFile>(destFolderText, tmpFileName + format.extension);
-    }
-
-    void Encode(const Raster& spread) {
+        temporary_ = std::make_unique<TemporaryFile>(folderText, fileName);
         FileSink sink(temporary_->Descriptor());
-        format_.encode(spread, sink);
+        encode(image, sink);
         sink.Close();
     }
 
+    void Commit() { temporary_->RenameTo(finalPath_); }
+
+private:
+    std::string finalPath_;
+    std::unique_ptr<TemporaryFile> temporary_;
+};
+
+class EncodedSpreadFile final : public PendingSpreadFile {
+public:
+    EncodedSpreadFile(const Raster& spread, const SpreadFormat& format, const std::string& destFolderText,
+                      const std::string& tmpFileName)
+        : format_(format), tmpFileName_(tmpFileName),
+          file_(spread, format.encode, destFolderText, tmpFileName + format.extension) {}
+
     void Commit() override {
-        InWriteStage(format_, tmpFileName_, [&] { temporary_->RenameTo(finalPath_); });
+        InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
     }
 
 private:
     const SpreadFormat& format_;
     std::string tmpFileName_;
-    std::string finalPath_;
-    std::unique_ptr<TemporaryFile> temporary_;
+    EncodedFile file_;
 };
 
 } // namespace
@@ -181,9 +192,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
         if (!IsPlainFileName(tmpFileName)) {
             throw EngineError("it is not a plain file name");
         }
-        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName);
-        file->Encode(spread);
-        return file;
+        return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName);
     });
 }
 
@@ -194,15 +203,22 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
     }
 }
 
+EngineError PngFileError(const std::string& path, const std::string& cause) {
+    return EngineError(path + ": PNG file cannot be written: " + cause);
+}
+
 void WritePngFile(const Raster& image, const std::string& path) {
-    const std::string name = BareFileName(path);
-    if (!IsPlainFileName(name)) {
-        throw EngineError("\"" + path + "\" does not name a file");
+    try {
+        const std::string name = BareFileName(path);
+        if (!IsPlainFileName(name)) {
+            throw EngineError("it does not name a file");
+        }
+        const std::string folder =
+            name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
+        EncodedFile(image, &EncodePng, folder, name).Commit();
+    } catch (const std::exception& error) {
+        throw PngFileError(path, error.what());
     }
-    const std::string folder = path.size() == name.size() ? "." : path.substr(0, path.size() - name.size());
-    EncodedSpreadFile file(folder, name);
-    file.Encode(image, &EncodePng);
-    file.Commit();
 }
 
 } // namespace vornalis

@@ -41,9 +41,13 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
                                                      const std::string& tmpFileName,
                                                      const std::string& formatText);
 
+// The failure of writing a PNG file at a path: "<path>: PNG file cannot be
+// written: <cause>".
+EngineError PngFileError(const std::string& path, const std::string& cause);
+
 // Writes the image as a PNG file at path (a folder text, a separator and a
 // file name, or a bare file name for the working folder) through a temporary
-// file and a rename, as a spread is written. Raises EngineError when the path
+// file and a rename, as a spread is written. Raises PngFileError when the path
 // names no file or the file cannot be written.
 void WritePngFile(const Raster& image, const std::string& path);
 

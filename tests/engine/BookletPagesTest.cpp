@@ -41,6 +41,22 @@ TEST(PadPages, BlanksGoAfterTheLastPageOrJustBeforeItUpToAMultipleOfFour) {
     }
 }
 
+TEST(PaddedPageCount, CountsThePagesPadPagesGives) {
+    for (const PagePadding padding : {PagePadding::None, PagePadding::End, PagePadding::BeforeLast}) {
+        for (std::size_t count = 0; count < 10; ++count) {
+            EXPECT_EQ(PaddedPageCount(count, padding), PadPages(count, padding).size()) << count;
+        }
+    }
+}
+
+TEST(SheetOfSpread, SpreadsPairUpIntoTheFrontAndBackOfASheet) {
+    const std::pair<std::size_t, bool> sheets[] = {{0, false}, {0, true}, {1, false}, {1, true}, {2, false}};
+    for (std::size_t spread = 0; spread < std::size(sheets); ++spread) {
+        EXPECT_EQ(SheetOfSpread(spread), sheets[spread].first) << spread;
+        EXPECT_EQ(IsBackOfSheet(spread), sheets[spread].second) << spread;
+    }
+}
+
 TEST(BookletPageText, IsTheListedNameOrBlank) {
     const std::vector<std::string> pageList{"cover.png", "back.jpg"};
     EXPECT_EQ(BookletPageText(pageList, 1), "back.jpg");

@@ -29,7 +29,6 @@ TEST(CreepShift, GrowsFromNoneOnTheOutermostSheetToAllOnTheInnermost) {
         {10, 4, {0, 3, 7, 10}}, // 3.33 and 6.67
         {7, 1, {0}},            // one sheet does not move
         {0, 5, {0, 0, 0, 0, 0}},
-        {-5, 3, {0, -3, -5}}, // halves away from zero on either side
         {std::numeric_limits<std::int32_t>::max(),
          3,
          {0, 1073741824, std::numeric_limits<std::int32_t>::max()}},
@@ -44,11 +43,9 @@ TEST(CreepShift, GrowsFromNoneOnTheOutermostSheetToAllOnTheInnermost) {
     }
 }
 
-TEST(SheetOfSpread, SpreadsPairUpIntoSheets) {
-    EXPECT_EQ(SheetOfSpread(0), 0u);
-    EXPECT_EQ(SheetOfSpread(1), 0u);
-    EXPECT_EQ(SheetOfSpread(2), 1u);
-    EXPECT_EQ(SheetOfSpread(5), 2u);
+TEST(CreepShift, RefusesANegativeCreep) {
+    EXPECT_THROW(CreepShift(-1, 0, 3), EngineError);
+    EXPECT_THROW(CreepShift(-1, 0, 1), EngineError);
 }
 
 TEST(MakeBlankPage, IsAWhite24BitPageOfTheSizeAsked) {

@@ -694,7 +694,9 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
     for (const Case& c : cases) {
         Raster left, right;
         try {
-            MakeSpread(left, right, pageList, source.text(), c.spreadIndex, c.binding, 0);
+            MakeSpread(left, right,
+                       SpreadRecipe{pageList, source.text(), PadPages(8, PagePadding::None), c.binding},
+                       c.spreadIndex);
             ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
         } catch (const EngineError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.firstPage + ": BMP page cannot be decoded: ", 0), 0u)
@@ -709,7 +711,8 @@ TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
                                             "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
     Raster left, right;
-    MakeSpread(left, right, pageList, source.text(), 1, Binding::right, 2);
+    MakeSpread(left, right,
+               SpreadRecipe{pageList, source.text(), PadPages(8, PagePadding::None), Binding::right, 2}, 1);
     ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
     const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
     EXPECT_EQ(ColorAt(left, 0, 0), (Color{six.red, six.green, six.blue}));
