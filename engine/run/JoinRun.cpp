@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,33 +31,14 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-constexpr const char* kOneOfThePagesCause = "it is one of the pages being joined";
-
-// Renaming a spread or the preview over one of the run's pages would destroy
-// that page, so a file that is a page (by identity, whatever the spelling) is
-// refused.
-bool IsOneOfThePages(const std::string& outputPath, const JoinSettings& settings) {
-    std::error_code error;
-    if (!std::filesystem::exists(outputPath, error)) {
-        return false;
-    }
+// Where the run's pages are, which no spread may replace.
+std::vector<std::string> PageFiles(const JoinSettings& settings) {
+    std::vector<std::string> files;
+    files.reserve(settings.pageList.size());
     for (const std::string& page : settings.pageList) {
-        const std::string pagePath = JoinFolderAndName(settings.sourceFolderText, page);
-        if (std::filesystem::equivalent(outputPath, pagePath, error)) {
-            return true;
-        }
+        files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
-    return false;
-}
-
-// The writer refuses an empty destination itself; this adds the check that
-// needs the run's page list.
-void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
-    const std::string extension = SpreadFileExtension(settings.formatText);
-    if (!extension.empty() &&
-        IsOneOfThePages(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings)) {
-        throw SpreadWriteError(settings.formatText, tmpFileName, kOneOfThePagesCause);
-    }
+    return files;
 }
 
 } // namespace
@@ -106,7 +85,7 @@ public:
                                        Nodo,
                                        settings.print.creep,
                                        settings.print.rotateBacks},
-          observer_(observer), slots_(recipe_.booklet.size() / 2) {}
+          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -161,8 +140,8 @@ private:
         }
         const std::string& tmpFileName = settings_.nameList[i];
         MakeSpread(LeftImage, RightImage, recipe_, i);
-        CheckDestination(settings_, tmpFileName);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
+                                 pageFiles_);
     }
 
     void CommitInOrder() {
@@ -209,20 +188,17 @@ private:
         }
     }
 
-    // The preview sheet of every spread, written as a spread is but never over a page.
+    // The preview sheet of every spread, written as a spread is.
     void WritePreview() {
         const std::string& previewFile = settings_.print.previewFile;
         try {
-            if (IsOneOfThePages(previewFile, settings_)) {
-                throw PngFileError(previewFile, kOneOfThePagesCause);
-            }
             std::vector<Thumbnail> thumbnails;
             for (SpreadSlot& slot : slots_) {
                 thumbnails.push_back(std::move(slot.thumbnail));
             }
             Raster sheet;
             MakePreviewSheet(sheet, thumbnails);
-            WritePngFile(sheet, previewFile);
+            WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();
         }
@@ -239,6 +215,7 @@ private:
 
     const JoinSettings& settings_;
     const SpreadRecipe recipe_;
+    const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
 
     std::mutex mutex_;

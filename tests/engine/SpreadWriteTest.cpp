@@ -182,14 +182,14 @@ TEST_F(SpreadWriteFolder, PngFileGoesToItsPathThroughATemporaryFile) {
     VectorSink expected;
     EncodePng(image, expected);
     WriteFile(dest / "preview.png", "older");
-    WritePngFile(image, (dest / "preview.png").string());
+    WritePngFile(image, (dest / "preview.png").string(), {});
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"preview.png"});
     EXPECT_EQ(ReadFile(dest / "preview.png"), expected.bytes);
 
     // A bare file name lands in the working folder.
     const fs::path workingFolder = fs::current_path();
     fs::current_path(root);
-    WritePngFile(image, "bare.png");
+    WritePngFile(image, "bare.png", {});
     fs::current_path(workingFolder);
     EXPECT_EQ(ReadFile(root / "bare.png"), expected.bytes);
 }
@@ -198,7 +198,7 @@ TEST_F(SpreadWriteFolder, PngFilePathMustNameAFileInAFolderThatExists) {
     const std::string paths[] = {"", dest.string() + "/", dest.string() + "/..",
                                  (root / "missing" / "p.png").string()};
     for (const std::string& path : paths) {
-        EXPECT_THROW(WritePngFile(SmallSpread(), path), EngineError) << path;
+        EXPECT_THROW(WritePngFile(SmallSpread(), path, {}), EngineError) << path;
     }
     EXPECT_TRUE(Listing(dest).empty());
     EXPECT_EQ(Listing(root), std::vector<std::string>{"dest"});
