@@ -1,12 +1,12 @@
 #include "run/JoinRun.h"
 #include "Error.h"
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/RecordedRuns.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <limits>
@@ -450,41 +450,20 @@ TEST(RunJoin, PreviewIsWrittenOnlyAfterEverySpreadAndNeverOverAPage) {
     }
 }
 
-// The checksum of a run's spread files in name order.
-std::uint32_t SpreadChecksum(const fs::path& folder) {
-    uLong crc = crc32(0, nullptr, 0);
-    for (const std::string& name : fixtures::FolderContent(folder)) {
-        const auto bytes = fixtures::FileBytes(folder / name);
-        crc = crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
-    }
-    return static_cast<std::uint32_t>(crc);
-}
-
 // The settings the window passes, default print options included, write the
-// bytes the run wrote before it had print options (checksums taken then).
+// bytes the run wrote before it had print options.
 TEST(RunJoin, WindowsSettingsWriteTheSameBytesAsBefore) {
-    struct Case {
-        const char* format;
-        Binding binding;
-        std::uint32_t checksum;
-    };
-    const Case cases[] = {
-        {"PNG", Binding::right, 0x7b4dacbd},
-        {"PNG", Binding::left, 0xb43ac1c1},
-        {"BMP", Binding::right, 0x63bb1df2},
-        {"BMP", Binding::left, 0xd292d803},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.format) + ", binding " + std::to_string(int(c.binding)));
+    for (const fixtures::RecordedRun& run : fixtures::kRecordedRuns) {
+        SCOPED_TRACE(std::string(run.formatText) + ", binding " + std::to_string(int(run.binding)));
         ScratchFolder source, destination;
-        fixtures::WriteBooklet(source.path(), 8);
+        fixtures::WriteBooklet(source.path(), fixtures::kRecordedPageCount);
         JoinSettings settings = SettingsFor(source, destination.text());
-        settings.formatText = c.format;
-        settings.binding = c.binding;
+        settings.formatText = run.formatText;
+        settings.binding = run.binding;
         RecordingObserver observer;
-        ASSERT_FALSE(RunJoin(settings, 3, observer).failure);
+        ASSERT_FALSE(RunJoin(settings, fixtures::kRecordedGutter, observer).failure);
         EXPECT_EQ(fixtures::FolderContent(destination.path()).size(), 4u);
-        EXPECT_EQ(SpreadChecksum(destination.path()), c.checksum);
+        EXPECT_EQ(fixtures::FolderChecksum(destination.path()), run.checksum);
     }
 }
 
