@@ -2,6 +2,10 @@
 #include "ui_MainForm.h"
 
 #include "ErrorDisplay.h"
+#include "Fonts.h"
+#include "InputFilters.h"
+#include "ListBox.h"
+#include "QueuedJoinObserver.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "run/JoinRun.h"
@@ -9,31 +13,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFocusEvent>
-#include <QFontDatabase>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QWindow>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
-using vornalis::JoinObserver;
 using vornalis::JoinOutcome;
 using vornalis::JoinSettings;
 
 namespace {
 
-constexpr int kListItemHeight = 19;
-constexpr int kFormFontPixels = 16;
-constexpr int kJoinButtonFontPixels = 27;
 constexpr int kShownOuterHeight = 440;
 constexpr QSize kMinimumOuterSize{550, 440};
 // The lists start 26 pixels down the panel and end 4 pixels above its bottom.
@@ -45,268 +42,12 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// A family that shows Japanese. The proportional gothic faces come first: their
-// kana are about as narrow as those the layout was measured with.
-QString JapaneseFamily() {
-    const QStringList installed = QFontDatabase::families();
-    for (const char* preferred : {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "IPAGothic"}) {
-        if (installed.contains(QLatin1String(preferred), Qt::CaseInsensitive)) {
-            return QLatin1String(preferred);
-        }
-    }
-    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
-    return japanese.isEmpty() ? QApplication::font().family() : japanese.front();
-}
-
-// Tahoma where the system has it, with Japanese characters from a family that
-// has them; that family alone otherwise.
-QFont FormFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), JapaneseFamily()});
-    font.setPixelSize(kFormFontPixels);
-    return font;
-}
-
-QFont JoinButtonFont() {
-    QFont font(QApplication::font().family());
-    font.setPixelSize(kJoinButtonFontPixels);
-    return font;
-}
-
-// Labels size themselves to their text: one whose text needs more room in the
-// font at hand grows to the right.
-void FitLabelWidth(QLabel* label) {
-    const int needed = label->sizeHint().width();
-    if (needed > label->width()) {
-        label->resize(needed, label->height());
-    }
-}
-
-Qt::Edges AnchorsOf(const QWidget* control) {
-    const QString letters = control->property("anchors").toString();
-    Qt::Edges anchors = Qt::LeftEdge | Qt::TopEdge;
-    if (letters.isEmpty()) {
-        return anchors;
-    }
-    anchors = {};
-    anchors.setFlag(Qt::LeftEdge, letters.contains(QLatin1Char('L')));
-    anchors.setFlag(Qt::TopEdge, letters.contains(QLatin1Char('T')));
-    anchors.setFlag(Qt::RightEdge, letters.contains(QLatin1Char('R')));
-    anchors.setFlag(Qt::BottomEdge, letters.contains(QLatin1Char('B')));
-    return anchors;
-}
-
-// Keeps each anchored distance of the layout for the parent's present size. A
-// stretched side can fall to nothing; it comes back as the parent grows.
-QRect AnchoredGeometry(const QRect& laidOut, Qt::Edges anchors, QSize parentLaidOut, QSize parentNow) {
-    const int grownWidth = parentNow.width() - parentLaidOut.width();
-    const int grownHeight = parentNow.height() - parentLaidOut.height();
-    QRect geometry = laidOut;
-    if (anchors.testFlag(Qt::RightEdge)) {
-        if (anchors.testFlag(Qt::LeftEdge)) {
-            geometry.setWidth(std::max(0, laidOut.width() + grownWidth));
-        } else {
-            geometry.moveLeft(laidOut.left() + grownWidth);
-        }
-    }
-    if (anchors.testFlag(Qt::BottomEdge)) {
-        if (anchors.testFlag(Qt::TopEdge)) {
-            geometry.setHeight(std::max(0, laidOut.height() + grownHeight));
-        } else {
-            geometry.moveTop(laidOut.top() + grownHeight);
-        }
-    }
-    return geometry;
-}
-
-class FixedRowHeightDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kListItemHeight};
-    }
-};
-
-bool IsDigitsOnly(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// Typed characters other than "0" to "9" never reach a digits-only field; editing
-// and cursor keys and shortcuts (paste among them) still do.
-class DigitsOnlyFilter final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            // With Ctrl, Alt or Meta a key is a shortcut and types nothing.
-            const bool shortcut =
-                (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-            const QString typed = key->text();
-            const bool printable =
-                std::any_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); });
-            if (!shortcut && printable && !IsDigitsOnly(typed)) {
-                return true;
-            }
-        } else if (event->type() == QEvent::InputMethod) {
-            if (!IsDigitsOnly(static_cast<QInputMethodEvent*>(event)->commitString())) {
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Installed on the application while a join runs: everything the user does to
-// the window is dropped, at the window before it reaches a control and at each
-// control, so that nothing is acted on then or replayed afterwards. Painting,
-// moves and resizes still go through.
-class InputDiscarder final : public QObject {
-public:
-    explicit InputDiscarder(QWidget* window) : form(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (IsUserInput(event->type()) && BelongsToForm(watched)) {
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool BelongsToForm(QObject* watched) const {
-        if (watched == form->windowHandle()) {
-            return true;
-        }
-        const auto* widget = qobject_cast<QWidget*>(watched);
-        return widget != nullptr && widget->window() == form;
-    }
-
-    QWidget* form;
-};
-
-class SystemDialogs final : public WindowDialogs {
-public:
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& instruction) override {
-        const QString folder =
-            QFileDialog::getExistingDirectory(parent, instruction, QString(), QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty()) {
-            return std::nullopt;
-        }
-        return folder;
-    }
-
-    void ShowMessage(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                        parent);
-        box.exec();
-    }
-
-    void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
-                        QMessageBox::Ok, parent);
-        box.exec();
-    }
-};
-
-// Hands the run's reports, made on the run's thread, to the window's thread in
-// the order they were made.
-class QueuedJoinObserver final : public JoinObserver {
-public:
-    QueuedJoinObserver(QObject* receiver, std::function<void(const QString&)> spreadStarted,
-                       std::function<void()> spreadWritten)
-        : receiver(receiver), started(std::move(spreadStarted)), written(std::move(spreadWritten)) {}
-
-    void SpreadStarted(std::size_t, const std::string& tmpFileName) override {
-        QMetaObject::invokeMethod(
-            receiver, [this, name = QString::fromStdString(tmpFileName)] { started(name); },
-            Qt::QueuedConnection);
-    }
-
-    void SpreadWritten(std::size_t) override {
-        QMetaObject::invokeMethod(
-            receiver, [this] { written(); }, Qt::QueuedConnection);
-    }
-
-private:
-    QObject* receiver;
-    std::function<void(const QString&)> started;
-    std::function<void()> written;
-};
-
-// Each item keeps the bytes it was made from, so that a file name which is not
-// valid UTF-8 still names its file when the run reads the list back; an item
-// whose text no longer shows those bytes is read as it shows.
-std::vector<std::string> ItemTexts(const QListWidget* list) {
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<std::size_t>(list->count()));
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
-        const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
-        texts.push_back(QString::fromUtf8(bytes) == item->text() ? bytes.toStdString()
-                                                                 : item->text().toStdString());
-    }
-    return texts;
-}
-
 // The binding combo box lists right binding first; any other item binds left.
 vornalis::Binding BindingOfItem(int itemIndex) {
     return itemIndex == 0 ? vornalis::Binding::right : vornalis::Binding::left;
 }
 
-void ReplaceItems(QListWidget* list, const std::vector<std::string>& texts) {
-    list->clear();
-    for (const std::string& text : texts) {
-        auto* item = new QListWidgetItem(QString::fromStdString(text), list);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(text));
-    }
-}
-
 } // namespace
-
-QString ApplicationTitle(const QString& executableFileName) {
-    const QString name = executableFileName.section(QLatin1Char('.'), 0, 0);
-    if (name.isEmpty()) {
-        return name;
-    }
-    return name.left(1) + name.mid(1).toLower();
-}
-
-ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
-    setItemDelegate(new FixedRowHeightDelegate(this));
-}
-
-void ListBox::keyboardSearch(const QString&) {}
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), systemDialogs(std::make_unique<SystemDialogs>()),
@@ -329,7 +70,7 @@ TForm1::TForm1(QWidget* parent)
     }
     ConnectHandlers();
     FormCreate();
-    RegisterAnchoredControls();
+    anchoredControls.Register(this);
 }
 
 TForm1::~TForm1() = default;
@@ -384,10 +125,10 @@ void TForm1::ShowMessage(const QString& text) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
         if (watched == ui->Panel1) {
-            ApplyAnchors(ui->Panel1);
+            anchoredControls.Apply(ui->Panel1);
             RunHandler([this] { Panel1Resize(); });
         } else if (watched == ui->StatusBar1) {
-            ApplyAnchors(ui->StatusBar1);
+            anchoredControls.Apply(ui->StatusBar1);
         }
     } else if (event->type() == QEvent::FocusOut) {
         if (auto* field = qobject_cast<QLineEdit*>(watched)) {
@@ -583,27 +324,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::RegisterAnchoredControls() {
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if (control->property("anchors").isValid()) {
-            anchoredControls.push_back(
-                {control, AnchorsOf(control), control->geometry(), control->parentWidget()->size()});
-        }
-    }
-}
-
-void TForm1::ApplyAnchors(const QWidget* parent) {
-    for (const AnchoredControl& anchored : anchoredControls) {
-        if (anchored.control->parentWidget() == parent) {
-            anchored.control->setGeometry(
-                AnchoredGeometry(anchored.laidOut, anchored.anchors, anchored.parentLaidOut, parent->size()));
-        }
-    }
-}
-
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    ApplyAnchors(this);
+    anchoredControls.Apply(this);
     FollowWindowFrame();
 }
 

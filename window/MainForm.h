@@ -1,17 +1,16 @@
 #pragma once
 
+#include "Anchoring.h"
+#include "WindowDialogs.h"
 #include "run/JoinRun.h"
 
-#include <QListWidget>
-#include <QRect>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -19,31 +18,6 @@ class QLineEdit;
 namespace Ui {
 class TForm1;
 }
-
-// The application's title: the executable's file name up to its first ".", the
-// first character as it is and every later one in lower case.
-QString ApplicationTitle(const QString& executableFileName);
-
-// The window's folder dialog and message boxes. Tests put their own in place so
-// that nothing waits for a person.
-class WindowDialogs {
-public:
-    virtual ~WindowDialogs() = default;
-    // The chosen folder's full path; nothing when the user cancels.
-    virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& instruction) = 0;
-    // The plain message box: no icon, one OK button.
-    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
-    // The error display: the error icon, one OK button.
-    virtual void ShowError(QWidget* parent, const QString& text) = 0;
-};
-
-// A list box with rows of a fixed height and no type-ahead search.
-class ListBox : public QListWidget {
-    Q_OBJECT
-public:
-    explicit ListBox(QWidget* parent = nullptr);
-    void keyboardSearch(const QString& search) override;
-};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -71,13 +45,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct AnchoredControl {
-        QWidget* control;
-        Qt::Edges anchors;
-        QRect laidOut;
-        QSize parentLaidOut;
-    };
-
     void ConnectHandlers();
     void FormCreate();
     void FormShow();
@@ -100,8 +67,6 @@ private:
     vornalis::JoinSettings JoinSettingsFromControls() const;
     vornalis::JoinOutcome RunJoinOffThread(const vornalis::JoinSettings& settings, std::int32_t Nodo);
 
-    void RegisterAnchoredControls();
-    void ApplyAnchors(const QWidget* parent);
     void FollowWindowFrame();
     QSize ShownClientSize() const;
     void PlaceAtShownSize();
@@ -112,7 +77,7 @@ private:
     JoinRunner joinRunner;
     std::unique_ptr<QObject> digitsOnlyFilter;
     std::unique_ptr<QObject> inputDiscarder;
-    std::vector<AnchoredControl> anchoredControls;
+    AnchoredControls anchoredControls;
     // The box that a mouse press is giving the focus to while a field's exit handler runs.
     QWidget* boxTakingFocusByMouse = nullptr;
     QMargins knownFrame;

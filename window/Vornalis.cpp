@@ -1,3 +1,4 @@
+#include "ApplicationTitle.h"
 #include "MainForm.h"
 
 #include <QApplication>

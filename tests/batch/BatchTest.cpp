@@ -1,4 +1,5 @@
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
 #include "fixtures/RecordedRuns.h"
 #include "run/JoinRun.h"
@@ -11,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +37,6 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs vornalis-batch with standard output and error captured in files (so
 // standard error is no terminal and progress comes one line per spread).
 BatchResult RunBatch(const Arguments& arguments) {
@@ -58,8 +50,8 @@ BatchResult RunBatch(const Arguments& arguments) {
     const int status = std::system(command.c_str());
     BatchResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = FileText(capture.path() / "out");
-    result.err = FileText(capture.path() / "err");
+    result.out = fixtures::FileText(capture.path() / "out");
+    result.err = fixtures::FileText(capture.path() / "err");
     return result;
 }
 
@@ -302,7 +294,7 @@ TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
         EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
         EXPECT_EQ(LastLine(result.err), c.failureLine);
         EXPECT_EQ(fixtures::FolderContent(out), c.written);
-        EXPECT_EQ(FileText(out / "2b.jpg"), "older spread");
+        EXPECT_EQ(fixtures::FileText(out / "2b.jpg"), "older spread");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "codecs/bmp/BmpDecode.h"
 #include "Error.h"
+#include "fixtures/Corpus.h"
+#include "fixtures/Files.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -656,18 +657,7 @@ TEST(BmpDecode, ReusedRasterKeepsNothingOfThePreviousPage) {
 // ---- The public BMP suite ----
 
 std::filesystem::path SuiteDir() {
-    const std::string corpus = VORNALIS_CORPUS_DIR;
-    return corpus.empty() ? std::filesystem::path{} : std::filesystem::path(corpus) / "bmpsuite";
-}
-
-#define SKIP_WITHOUT_SUITE()                                                                                 \
-    if (SuiteDir().empty() || !std::filesystem::is_directory(SuiteDir())) {                                  \
-        GTEST_SKIP() << "the BMP suite is not available (VORNALIS_CORPUS_DIR unset or missing bmpsuite)";    \
-    }
-
-Bytes ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return fixtures::CorpusPath("bmpsuite");
 }
 
 struct Rgba {
@@ -701,7 +691,7 @@ bool ReadPngRows(png_structp png, png_infop info, Rgba& out, std::vector<std::ui
 }
 
 std::optional<Rgba> ReadPng(const std::filesystem::path& path) {
-    const Bytes file = ReadFile(path);
+    const Bytes file = fixtures::FileBytes(path);
     if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
         return std::nullopt;
     }
@@ -846,7 +836,7 @@ std::string MatchReferences(const std::string& file, const std::vector<std::stri
                             const Comparison& comparison) {
     Raster page;
     try {
-        DecodeBmp(ReadFile(SuiteDir() / file), page);
+        DecodeBmp(fixtures::FileBytes(SuiteDir() / file), page);
     } catch (const EngineError& error) {
         return std::string("refused: ") + error.what();
     }
@@ -874,7 +864,7 @@ std::string MatchReferences(const std::string& file, const std::vector<std::stri
 }
 
 TEST(BmpSuite, EveryGoodFileMatchesItsReference) {
-    SKIP_WITHOUT_SUITE();
+    SKIP_WITHOUT_CORPUS("bmpsuite");
     const auto references = ReferenceMap();
     int checked = 0;
     for (const auto& [file, names] : references) {
@@ -889,7 +879,7 @@ TEST(BmpSuite, EveryGoodFileMatchesItsReference) {
 }
 
 TEST(BmpSuite, EveryBadFileFailsCleanlyOrDecodes) {
-    SKIP_WITHOUT_SUITE();
+    SKIP_WITHOUT_CORPUS("bmpsuite");
     // Decoded where the pixel data can be read safely: absurd density or size
     // fields that are not needed, indices past the table (shown black), run-length
     // streams whose runs past the right edge are clipped. Everything else is refused.
@@ -907,7 +897,7 @@ TEST(BmpSuite, EveryBadFileFailsCleanlyOrDecodes) {
         Raster page;
         bool decoded = false;
         try {
-            DecodeBmp(ReadFile(entry.path()), page);
+            DecodeBmp(fixtures::FileBytes(entry.path()), page);
             decoded = true;
         } catch (const EngineError&) {
         }
@@ -982,14 +972,14 @@ const std::vector<QuestionableCase> kQuestionable = {
 };
 
 TEST(BmpSuite, EveryQuestionableFileHasADecidedOutcome) {
-    SKIP_WITHOUT_SUITE();
+    SKIP_WITHOUT_CORPUS("bmpsuite");
     std::size_t listed = 0;
     for (const QuestionableCase& c : kQuestionable) {
         if (c.decodes) {
             EXPECT_EQ(MatchReferences(c.file, c.references, c.comparison), "") << c.file;
         } else {
             Raster page;
-            EXPECT_THROW(DecodeBmp(ReadFile(SuiteDir() / c.file), page), EngineError) << c.file;
+            EXPECT_THROW(DecodeBmp(fixtures::FileBytes(SuiteDir() / c.file), page), EngineError) << c.file;
         }
         listed += std::string(c.file).rfind("q/", 0) == 0;
     }

@@ -3,6 +3,8 @@
 // the left page, gutter and right page in the right places and colours.
 
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/Corpus.h"
+#include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
@@ -273,16 +275,12 @@ public:
 class SampleLeftPage : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleLeftPage, SpreadHasTheLayoutAndPixelsThePageCallsFor) {
-    const fs::path corpus = VORNALIS_CORPUS_DIR;
     const SampleCase& sampleCase = GetParam();
-    if (corpus.empty() || !fs::is_regular_file(corpus / sampleCase.sample)) {
-        GTEST_SKIP() << "sample " << sampleCase.sample
-                     << " not available (VORNALIS_CORPUS_DIR unset or incomplete)";
-    }
+    SKIP_WITHOUT_CORPUS(sampleCase.sample);
     const ScratchFolder source;
     const ScratchFolder destination;
     const std::string sample = sampleCase.sample;
-    fs::copy_file(corpus / sample, source.path() / ("p0" + sample.substr(sample.rfind('.'))));
+    fs::copy_file(fixtures::CorpusPath(sample), source.path() / ("p0" + sample.substr(sample.rfind('.'))));
     for (std::size_t page = 1; page < 4; ++page) {
         fixtures::WritePage(source.path() / ("p" + std::to_string(page) + ".bmp"), page);
     }

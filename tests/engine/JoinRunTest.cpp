@@ -1,6 +1,7 @@
 #include "run/JoinRun.h"
 #include "Error.h"
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/Files.h"
 #include "fixtures/RecordedRuns.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"

@@ -1,5 +1,7 @@
 #include "codecs/jpeg/JpegDecode.h"
 #include "Error.h"
+#include "fixtures/Corpus.h"
+#include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -12,13 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 
 namespace vornalis {
 namespace {
 
+using fixtures::CorpusPath;
+using fixtures::FileBytes;
 using fixtures::RasterPixel;
 using fixtures::Rgba;
 
@@ -395,23 +398,8 @@ TEST(JpegDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
 
 // ---- The public JPEG samples ----
 
-std::filesystem::path CorpusFolder() {
-    return std::filesystem::path(VORNALIS_CORPUS_DIR);
-}
-
-#define SKIP_WITHOUT_CORPUS(folder)                                                                          \
-    if (std::string(VORNALIS_CORPUS_DIR).empty() ||                                                          \
-        !std::filesystem::is_directory(CorpusFolder() / (folder))) {                                         \
-        GTEST_SKIP() << "the " << (folder) << " folder of the test corpus is not available";                 \
-    }
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Raster DecodeFile(const std::filesystem::path& path) {
-    return Decode(ReadFile(path));
+    return Decode(FileBytes(path));
 }
 
 // A binary PPM (P6, maxval 255) as RGB samples.
@@ -430,8 +418,8 @@ TEST(JpegSamples, TheIjgReferenceFileMatchesItsFloatingPointDecode) {
     SKIP_WITHOUT_CORPUS("libjpeg-turbo");
     int width = 0;
     int height = 0;
-    const auto reference = ReadPpm(CorpusFolder() / "libjpeg-turbo/testorig.ppm", width, height);
-    const Raster page = DecodeFile(CorpusFolder() / "libjpeg-turbo/testorig.jpg");
+    const auto reference = ReadPpm(CorpusPath("libjpeg-turbo/testorig.ppm"), width, height);
+    const Raster page = DecodeFile(CorpusPath("libjpeg-turbo/testorig.jpg"));
     ASSERT_EQ(page.width, width);
     ASSERT_EQ(page.height, height);
     ASSERT_EQ(page.bitsPerPixel, 24);
@@ -443,7 +431,7 @@ TEST(JpegSamples, TheIjgReferenceFileMatchesItsFloatingPointDecode) {
 
 TEST(JpegSamples, TheIjgFilesDecodeOrAreRefusedAsTheirCodingCallsFor) {
     SKIP_WITHOUT_CORPUS("libjpeg-turbo");
-    const auto folder = CorpusFolder() / "libjpeg-turbo";
+    const auto folder = CorpusPath("libjpeg-turbo");
     const Raster progressive = DecodeFile(folder / "testimgp.jpg");
     const Raster baseline = DecodeFile(folder / "testimgint.jpg");
     EXPECT_EQ(progressive.pixels, baseline.pixels);
@@ -468,7 +456,7 @@ TEST(JpegSamples, TheIjgFilesDecodeOrAreRefusedAsTheirCodingCallsFor) {
 
 TEST(JpegSamples, ThePillowSamplesDecode) {
     SKIP_WITHOUT_CORPUS("pillow-jpeg");
-    const auto folder = CorpusFolder() / "pillow-jpeg";
+    const auto folder = CorpusPath("pillow-jpeg");
     const Raster cmyk = DecodeFile(folder / "pil_sample_cmyk.jpg");
     ASSERT_EQ(cmyk.bitsPerPixel, 32);
     const Rgba topLeft = RasterPixel(cmyk, 0, 0);
@@ -499,7 +487,7 @@ std::set<std::string> DisabledReferences(const std::filesystem::path& folder) {
 
 TEST(JpegSamples, ReferenceRenderingsMatchWithinFourLevels) {
     SKIP_WITHOUT_CORPUS("jpeg-decoder");
-    const auto folder = CorpusFolder() / "jpeg-decoder/reftest/images";
+    const auto folder = CorpusPath("jpeg-decoder/reftest/images");
     const auto disabled = DisabledReferences(folder);
     int compared = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -519,7 +507,7 @@ TEST(JpegSamples, ReferenceRenderingsMatchWithinFourLevels) {
         }
         auto reference = entry.path();
         reference.replace_extension(".png");
-        const auto expected = fixtures::ReadReferenceRgba(ReadFile(reference));
+        const auto expected = fixtures::ReadReferenceRgba(FileBytes(reference));
         ASSERT_EQ(page.width, expected.width);
         ASSERT_EQ(page.height, expected.height);
         int largest = 0;
@@ -542,14 +530,14 @@ TEST(JpegSamples, ReferenceRenderingsMatchWithinFourLevels) {
 TEST(JpegSamples, DamagedFilesGiveACleanErrorOrAWholeImage) {
     SKIP_WITHOUT_CORPUS("jpeg-decoder");
     for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(CorpusFolder() / "jpeg-decoder/crashtest/images")) {
+         std::filesystem::recursive_directory_iterator(CorpusPath("jpeg-decoder/crashtest/images"))) {
         if (entry.path().extension() != ".jpg") {
             continue;
         }
         SCOPED_TRACE(entry.path().filename().string());
         Raster page;
         try {
-            DecodeJpeg(ReadFile(entry.path()), page);
+            DecodeJpeg(FileBytes(entry.path()), page);
         } catch (const EngineError&) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "codecs/png/PngDecode.h"
 #include "Error.h"
+#include "fixtures/Corpus.h"
+#include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -8,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace vornalis {
@@ -17,6 +17,7 @@ namespace {
 
 using fixtures::DamageChunk;
 using fixtures::EncodePng;
+using fixtures::FileBytes;
 using fixtures::FindChunk;
 using fixtures::IdatChunk;
 using fixtures::InsertChunkBefore;
@@ -595,12 +596,7 @@ TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
 // ---- The public PngSuite ----
 
 std::filesystem::path PngSuiteFolder() {
-    return std::filesystem::path(VORNALIS_CORPUS_DIR) / "pngsuite";
-}
-
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return fixtures::CorpusPath("pngsuite");
 }
 
 std::vector<std::filesystem::path> SuiteFiles() {
@@ -614,13 +610,8 @@ std::vector<std::filesystem::path> SuiteFiles() {
     return files;
 }
 
-#define SKIP_WITHOUT_PNGSUITE()                                                                              \
-    if (std::string(VORNALIS_CORPUS_DIR).empty() || !std::filesystem::is_directory(PngSuiteFolder())) {      \
-        GTEST_SKIP() << "the PngSuite folder of the test corpus is not available";                           \
-    }
-
 TEST(PngSuite, EveryDamagedFileIsRefused) {
-    SKIP_WITHOUT_PNGSUITE();
+    SKIP_WITHOUT_CORPUS("pngsuite");
     int refused = 0;
     for (const auto& path : SuiteFiles()) {
         const std::string name = path.filename().string();
@@ -629,7 +620,7 @@ TEST(PngSuite, EveryDamagedFileIsRefused) {
         }
         SCOPED_TRACE(name);
         Raster page;
-        EXPECT_THROW(DecodePng(ReadFile(path), page), EngineError);
+        EXPECT_THROW(DecodePng(FileBytes(path), page), EngineError);
         ++refused;
     }
     EXPECT_EQ(refused, 14);
@@ -680,7 +671,7 @@ SuiteExpectation ExpectedFormat(const std::string& name, const std::vector<std::
 }
 
 TEST(PngSuite, EveryGoodFileDecodesIntoTheFormatItsTypeCallsFor) {
-    SKIP_WITHOUT_PNGSUITE();
+    SKIP_WITHOUT_CORPUS("pngsuite");
     int checked = 0;
     for (const auto& path : SuiteFiles()) {
         const std::string name = path.filename().string();
@@ -688,7 +679,7 @@ TEST(PngSuite, EveryGoodFileDecodesIntoTheFormatItsTypeCallsFor) {
             continue;
         }
         SCOPED_TRACE(name);
-        const auto file = ReadFile(path);
+        const auto file = FileBytes(path);
         Raster page;
         ASSERT_NO_THROW(DecodePng(file, page));
         if (name == "PngSuite.png") {
@@ -715,7 +706,7 @@ std::optional<double> FileGamma(const std::vector<std::uint8_t>& file) {
 }
 
 TEST(PngSuite, PixelsMatchTheReferenceRenderings) {
-    SKIP_WITHOUT_PNGSUITE();
+    SKIP_WITHOUT_CORPUS("pngsuite");
     // The references hold raw samples as RGBA; this page maps colours by the
     // file gamma and composites translucent pixels over black, so the same is
     // done to the reference before comparing.
@@ -727,8 +718,8 @@ TEST(PngSuite, PixelsMatchTheReferenceRenderings) {
             continue;
         }
         SCOPED_TRACE(name);
-        const auto file = ReadFile(PngSuiteFolder() / name);
-        const auto expected = fixtures::ReadReferenceRgba(ReadFile(reference.path()));
+        const auto file = FileBytes(PngSuiteFolder() / name);
+        const auto expected = fixtures::ReadReferenceRgba(FileBytes(reference.path()));
         const Raster page = Decode(file);
         ASSERT_EQ(page.width, expected.width);
         ASSERT_EQ(page.height, expected.height);
@@ -760,7 +751,7 @@ TEST(PngSuite, PixelsMatchTheReferenceRenderings) {
 }
 
 TEST(PngSuite, TwinFilesDecodeToTheSamePixels) {
-    SKIP_WITHOUT_PNGSUITE();
+    SKIP_WITHOUT_CORPUS("pngsuite");
     const std::pair<const char*, const char*> twins[] = {
         {"basn0g16.png", "basi0g16.png"}, {"basn2c16.png", "basi2c16.png"}, {"basn4a16.png", "basi4a16.png"},
         {"basn6a16.png", "basi6a16.png"}, {"basn0g16.png", "oi9n0g16.png"}, {"basn2c16.png", "oi4n2c16.png"},
@@ -768,8 +759,8 @@ TEST(PngSuite, TwinFilesDecodeToTheSamePixels) {
         {"s09n3p02.png", "s09i3p02.png"}};
     for (const auto& [first, second] : twins) {
         SCOPED_TRACE(std::string(first) + " and " + second);
-        const Raster a = Decode(ReadFile(PngSuiteFolder() / first));
-        const Raster b = Decode(ReadFile(PngSuiteFolder() / second));
+        const Raster a = Decode(FileBytes(PngSuiteFolder() / first));
+        const Raster b = Decode(FileBytes(PngSuiteFolder() / second));
         EXPECT_EQ(a.bitsPerPixel, b.bitsPerPixel);
         EXPECT_EQ(PixelsOf(a), PixelsOf(b));
     }

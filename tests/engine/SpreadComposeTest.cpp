@@ -1,16 +1,14 @@
 #include "compose/SpreadCompose.h"
 #include "Error.h"
-#include "fixtures/BookletFixtures.h"
 #include "raster/Raster.h"
-#include "run/SpreadMake.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -223,41 +221,104 @@ TEST(ComposeSpread, TwoPagesWithoutGutterKeepBothPagesByteForByte) {
     }
 }
 
-TEST(ComposeSpread, GutterIsAWhiteBandBetweenThePages) {
-    Raster left = MakeRaster(1000, 1400, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(1000, 1400, 24, OtherGradient);
-    ComposeSpread(left, right, 40);
-    ASSERT_EQ(left.width, 2040);
-    ASSERT_EQ(left.height, 1400);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 1000, 0, 1040, 1400, kWhite);
-    ExpectPageAt(left, 1040, right);
+struct PlacementCase {
+    std::string name;
+    int bits;
+    int leftWidth;
+    int leftHeight;
+    int rightWidth;
+    int rightHeight;
+    int Nodo;
+    std::int32_t creepShift = 0;
+};
+
+// The pages of a placement case: colour gradients, or indices of a grey table
+// on palette pages; 32-bit pages are composited over black.
+std::pair<Raster, Raster> PlacementPages(const PlacementCase& c) {
+    if (c.bits == 24) {
+        return {MakeRaster(c.leftWidth, c.leftHeight, 24, Gradient),
+                MakeRaster(c.rightWidth, c.rightHeight, 24, OtherGradient)};
+    }
+    const int levels = c.bits == 1 ? 2 : 16;
+    Raster left = MakeRaster(c.leftWidth, c.leftHeight, c.bits, [&](int x, int y) {
+        return Color{(x + y) % levels, 40 + x, 9 * y, 100 + x};
+    });
+    Raster right = MakeRaster(c.rightWidth, c.rightHeight, c.bits, [&](int x, int y) {
+        return Color{(3 * x + y) % levels, 7 * x, 200 - y, 30 + y};
+    });
+    if (c.bits <= 8) {
+        left.colorTable = GreyTable(levels);
+        right.colorTable = GreyTable(levels);
+    }
+    left.alphaComposited = right.alphaComposited = c.bits == 32;
+    return {left, right};
 }
 
-TEST(ComposeSpread, StripBelowAShorterLeftPageIsWhite) {
-    Raster left = MakeRaster(1000, 1400, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(900, 1500, 24, OtherGradient);
-    ComposeSpread(left, right, 0);
-    ASSERT_EQ(left.width, 1900);
-    ASSERT_EQ(left.height, 1500);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 0, 1400, 1000, 1500, kWhite);
-    ExpectPageAt(left, 1000, right);
+// The left page sits at the spread's origin and the right page after the left
+// page's width and the gutter; all else is white (black after pages
+// composited over black). A negative gutter lets the right page cover the left
+// one; when it reaches past the spread's left edge, only its columns inside
+// the spread show. A creep shift moves each page toward the fold within its
+// own area: the left page right, the right page left, cut at the fold and
+// filled at the outer edge, while the spread, the gutter and the fill below a
+// shorter page stay.
+TEST(ComposeSpread, EachPageSitsInItsPlaceOnTheFill) {
+    const PlacementCase cases[] = {
+        {"gutter: a white band between the pages", 24, 1000, 1400, 1000, 1400, 40},
+        {"strip below a shorter left page", 24, 1000, 1400, 900, 1500, 0},
+        {"area below a shorter right page and the gutter", 24, 30, 50, 20, 35, 3},
+        {"negative gutter overlapping the left page", 24, 10, 6, 6, 6, -4},
+        {"negative gutter, right page taller", 24, 10, 4, 6, 7, -3},
+        {"negative gutter, right page shorter: the left page shows below it", 24, 10, 7, 6, 3, -5},
+        {"negative gutter reaching past the left edge", 24, 10, 5, 6, 5, -14},
+        {"negative gutter on a sub-byte spread", 4, 13, 5, 9, 6, -6},
+        {"creep: gutter and a shorter right page stay", 24, 10, 6, 8, 4, 3, 2},
+        {"creep: shorter left page", 24, 7, 3, 9, 5, 0, 3},
+        {"creep as wide as the right page", 24, 10, 5, 4, 5, 2, 4},
+        {"creep wider than either page", 24, 10, 5, 8, 5, 2, 11},
+        {"creep of the largest shift", 24, 10, 5, 8, 5, 2, std::numeric_limits<std::int32_t>::max()},
+        {"creep under a negative gutter: the left page moves under the right one", 24, 10, 6, 8, 5, -4, 2},
+        {"creep on 1-bit pages", 1, 13, 5, 11, 6, 1, 5},
+        {"creep on 4-bit pages", 4, 9, 5, 7, 4, 3, 3},
+        {"creep on 8-bit pages", 8, 9, 5, 7, 4, 0, 2},
+        {"creep on 16-bit pages", 16, 9, 5, 7, 4, 2, 3},
+        {"creep on pages composited over black", 32, 9, 5, 7, 6, 2, 3},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [left, right] = PlacementPages(c);
+        const Color fill = left.alphaComposited ? kBlack : kWhite;
+        const Raster original = left;
+        ComposeSpread(left, right, c.Nodo, c.creepShift);
+        const int width = c.leftWidth + c.Nodo + c.rightWidth;
+        const int height = std::max(c.leftHeight, c.rightHeight);
+        const int rightX = c.leftWidth + c.Nodo;
+        ASSERT_EQ(left.width, width);
+        ASSERT_EQ(left.height, height);
+        ASSERT_EQ(left.bitsPerPixel, c.bits);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Color expected = fill;
+                if (x >= rightX && y < c.rightHeight) {
+                    const std::int64_t column = std::int64_t{x} - rightX + c.creepShift;
+                    if (column < c.rightWidth) {
+                        expected = ColorAt(right, static_cast<int>(column), y);
+                    }
+                } else if (x < c.leftWidth && y < c.leftHeight) {
+                    const std::int64_t column = std::int64_t{x} - c.creepShift;
+                    if (column >= 0) {
+                        expected = ColorAt(original, static_cast<int>(column), y);
+                    }
+                }
+                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
-TEST(ComposeSpread, AreaBelowAShorterRightPageIsWhite) {
-    Raster left = MakeRaster(30, 50, 24, Gradient);
-    const Raster original = left;
-    const Raster right = MakeRaster(20, 35, 24, OtherGradient);
-    ComposeSpread(left, right, 3);
-    ASSERT_EQ(left.width, 53);
-    ASSERT_EQ(left.height, 50);
-    ExpectPageAt(left, 0, original);
-    ExpectArea(left, 30, 0, 33, 50, kWhite);
-    ExpectPageAt(left, 33, right);
-    ExpectArea(left, 33, 35, 53, 50, kWhite);
+TEST(ComposeSpread, NegativeCreepShiftFails) {
+    Raster left = MakeRaster(10, 5, 24, Gradient);
+    EXPECT_THROW(ComposeSpread(left, MakeRaster(6, 5, 24, Gradient), 0, -1), EngineError);
 }
 
 TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
@@ -525,58 +586,6 @@ TEST(ComposeSpread, SpreadKeepsTheLeftPagesTableTransparentColourAndFlags) {
     EXPECT_FALSE(left.alphaComposited);
 }
 
-// A negative gutter lets the right page cover the left one; when it reaches past
-// the spread's left edge, only its columns inside the spread show.
-TEST(ComposeSpread, NegativeGutterOverlapsThePages) {
-    struct Case {
-        std::string name;
-        int leftWidth;
-        int leftHeight;
-        int rightWidth;
-        int rightHeight;
-        int Nodo;
-    };
-    const Case cases[] = {
-        {"overlapping the left page", 10, 6, 6, 6, -4},
-        {"right page taller", 10, 4, 6, 7, -3},
-        {"right page shorter: the left page shows below it", 10, 7, 6, 3, -5},
-        {"right page reaching past the left edge", 10, 5, 6, 5, -14},
-        {"sub-byte spread", 13, 5, 9, 6, -6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int bits = c.name == "sub-byte spread" ? 4 : 24;
-        Raster left = MakeRaster(c.leftWidth, c.leftHeight, bits, [](int x, int y) {
-            return Color{(x + y) % 16, 1, 2};
-        });
-        Raster right = MakeRaster(c.rightWidth, c.rightHeight, bits, [](int x, int y) {
-            return Color{(3 * x + y) % 16, 5, 6};
-        });
-        if (bits == 4) {
-            left.colorTable = GreyTable(16);
-            right.colorTable = GreyTable(16);
-        }
-        const Raster original = left;
-        ComposeSpread(left, right, c.Nodo);
-        const int width = c.leftWidth + c.Nodo + c.rightWidth;
-        const int height = std::max(c.leftHeight, c.rightHeight);
-        const int rightX = c.leftWidth + c.Nodo;
-        ASSERT_EQ(left.width, width);
-        ASSERT_EQ(left.height, height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                Color expected = kWhite;
-                if (x >= rightX && y < c.rightHeight) {
-                    expected = ColorAt(right, x - rightX, y);
-                } else if (x < c.leftWidth && y < c.leftHeight) {
-                    expected = ColorAt(original, x, y);
-                }
-                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
-            }
-        }
-    }
-}
-
 TEST(ComposeSpread, SpreadWithoutPositiveWidthFails) {
     Raster left = MakeRaster(10, 5, 24, Gradient);
     const Raster right = MakeRaster(6, 5, 24, Gradient);
@@ -595,129 +604,6 @@ TEST(ComposeSpread, GutterTooLargeToHoldFailsBeforeTakingMemory) {
     EXPECT_EQ(left.pixels.capacity(), capacity);
     EXPECT_EQ(left.width, original.width);
     EXPECT_EQ(left.pixels, original.pixels);
-}
-
-// Creep moves each page toward the fold within its own area: the left page
-// right, the right page left, cut at the fold and filled at the outer edge,
-// while the spread, the gutter and the fill below a shorter page stay.
-TEST(ComposeSpread, CreepShiftMovesBothPagesTowardTheFold) {
-    struct Case {
-        std::string name;
-        int bits;
-        int leftWidth;
-        int leftHeight;
-        int rightWidth;
-        int rightHeight;
-        int Nodo;
-        std::int32_t shift;
-    };
-    const Case cases[] = {
-        {"no shift", 24, 10, 6, 8, 4, 3, 0},
-        {"gutter and a shorter right page stay", 24, 10, 6, 8, 4, 3, 2},
-        {"shorter left page", 24, 7, 3, 9, 5, 0, 3},
-        {"shift as wide as the right page", 24, 10, 5, 4, 5, 2, 4},
-        {"shift wider than either page", 24, 10, 5, 8, 5, 2, 11},
-        {"huge shift", 24, 10, 5, 8, 5, 2, std::numeric_limits<std::int32_t>::max()},
-        {"negative gutter: the left page moves under the right one", 24, 10, 6, 8, 5, -4, 2},
-        {"1-bit pages", 1, 13, 5, 11, 6, 1, 5},
-        {"4-bit pages", 4, 9, 5, 7, 4, 3, 3},
-        {"8-bit pages", 8, 9, 5, 7, 4, 0, 2},
-        {"16-bit pages", 16, 9, 5, 7, 4, 2, 3},
-        {"pages composited over black fill black", 32, 9, 5, 7, 6, 2, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int levels = c.bits == 1 ? 2 : 16;
-        Raster left = MakeRaster(c.leftWidth, c.leftHeight, c.bits, [&](int x, int y) {
-            return Color{(x * 5 + y) % levels, 40 + x, 9 * y, 100 + x};
-        });
-        Raster right = MakeRaster(c.rightWidth, c.rightHeight, c.bits, [&](int x, int y) {
-            return Color{(3 * x + y + 1) % levels, 7 * x, 200 - y, 30 + y};
-        });
-        if (c.bits <= 8) {
-            left.colorTable = GreyTable(levels);
-            right.colorTable = GreyTable(levels);
-        }
-        left.alphaComposited = right.alphaComposited = c.bits == 32;
-        const Color fill = c.bits == 32 ? kBlack : kWhite;
-        const Raster original = left;
-        ComposeSpread(left, right, c.Nodo, c.shift);
-
-        const int width = c.leftWidth + c.Nodo + c.rightWidth;
-        const int height = std::max(c.leftHeight, c.rightHeight);
-        const int rightX = c.leftWidth + c.Nodo;
-        ASSERT_EQ(left.width, width);
-        ASSERT_EQ(left.height, height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                Color expected = fill;
-                if (x >= rightX && y < c.rightHeight) {
-                    const std::int64_t column = std::int64_t{x} - rightX + c.shift;
-                    if (column < c.rightWidth) {
-                        expected = ColorAt(right, static_cast<int>(column), y);
-                    }
-                } else if (x < c.leftWidth && y < c.leftHeight) {
-                    const std::int64_t column = std::int64_t{x} - c.shift;
-                    if (column >= 0) {
-                        expected = ColorAt(original, static_cast<int>(column), y);
-                    }
-                }
-                ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
-            }
-        }
-    }
-}
-
-TEST(ComposeSpread, NegativeCreepShiftFails) {
-    Raster left = MakeRaster(10, 5, 24, Gradient);
-    EXPECT_THROW(ComposeSpread(left, MakeRaster(6, 5, 24, Gradient), 0, -1), EngineError);
-}
-
-// With both pages of a spread missing, the error names the page decoded first.
-TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
-    struct Case {
-        std::size_t spreadIndex;
-        Binding binding;
-        std::string firstPage;
-    };
-    const Case cases[] = {{0, Binding::right, "p00.bmp"},
-                          {1, Binding::right, "p01.bmp"},
-                          {0, Binding::left, "p00.bmp"},
-                          {1, Binding::left, "p01.bmp"}};
-    fixtures::ScratchFolder source;
-    fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
-                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
-    for (const char* missing : {"p00.bmp", "p01.bmp", "p06.bmp", "p07.bmp"}) {
-        std::filesystem::remove(source.path() / missing);
-    }
-    for (const Case& c : cases) {
-        Raster left, right;
-        try {
-            MakeSpread(left, right,
-                       SpreadRecipe{pageList, source.text(), PadPages(8, PagePadding::None), c.binding},
-                       c.spreadIndex);
-            ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
-        } catch (const EngineError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(c.firstPage + ": BMP page cannot be decoded: ", 0), 0u)
-                << "spread " << c.spreadIndex << ": " << error.what();
-        }
-    }
-}
-
-TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
-    fixtures::ScratchFolder source;
-    fixtures::WriteBooklet(source.path(), 8);
-    const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
-                                            "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
-    Raster left, right;
-    MakeSpread(left, right,
-               SpreadRecipe{pageList, source.text(), PadPages(8, PagePadding::None), Binding::right, 2}, 1);
-    ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
-    const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
-    EXPECT_EQ(ColorAt(left, 0, 0), (Color{six.red, six.green, six.blue}));
-    EXPECT_EQ(ColorAt(left, fixtures::PageWidth(6), 0), kWhite);
-    EXPECT_EQ(ColorAt(left, left.width - 1, 4), (Color{one.red, one.green, one.blue}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "codecs/bmp/BmpWrite.h"
 #include "codecs/jpeg/JpegWrite.h"
 #include "codecs/png/PngWrite.h"
+#include "fixtures/Files.h"
 #include "write/FileSink.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using fixtures::FileBytes;
+using fixtures::FileText;
+using fixtures::WriteBytes;
 
 Raster SmallSpread() {
     Raster raster;
@@ -48,20 +50,6 @@ Raster LargeSpread() {
         byte = static_cast<std::uint8_t>(state >> 24);
     }
     return raster;
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    const Bytes bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // The message WriteSpread fails with; empty when it wrote.
@@ -133,7 +121,7 @@ TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtension) {
         encode(spread, expected);
         WriteSpread(spread, dest.string(), "1a", format);
         EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
-        EXPECT_EQ(ReadFile(dest / fileName), expected.bytes) << format;
+        EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << format;
         fs::remove(dest / fileName);
     }
 }
@@ -181,17 +169,17 @@ TEST_F(SpreadWriteFolder, PngFileGoesToItsPathThroughATemporaryFile) {
     const Raster image = SmallSpread();
     VectorSink expected;
     EncodePng(image, expected);
-    WriteFile(dest / "preview.png", "older");
+    WriteBytes(dest / "preview.png", "older");
     WritePngFile(image, (dest / "preview.png").string(), {});
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"preview.png"});
-    EXPECT_EQ(ReadFile(dest / "preview.png"), expected.bytes);
+    EXPECT_EQ(FileBytes(dest / "preview.png"), expected.bytes);
 
     // A bare file name lands in the working folder.
     const fs::path workingFolder = fs::current_path();
     fs::current_path(root);
     WritePngFile(image, "bare.png", {});
     fs::current_path(workingFolder);
-    EXPECT_EQ(ReadFile(root / "bare.png"), expected.bytes);
+    EXPECT_EQ(FileBytes(root / "bare.png"), expected.bytes);
 }
 
 TEST_F(SpreadWriteFolder, PngFilePathMustNameAFileInAFolderThatExists) {
@@ -205,14 +193,14 @@ TEST_F(SpreadWriteFolder, PngFilePathMustNameAFileInAFolderThatExists) {
 }
 
 TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     const mode_t previousMask = ::umask(027);
     WriteSpread(SmallSpread(), dest.string(), "1a", "PNG");
     ::umask(previousMask);
 
     VectorSink expected;
     EncodePng(SmallSpread(), expected);
-    EXPECT_EQ(ReadFile(dest / "1a.png"), expected.bytes);
+    EXPECT_EQ(FileBytes(dest / "1a.png"), expected.bytes);
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
     struct stat status {};
     ASSERT_EQ(::stat((dest / "1a.png").c_str(), &status), 0);
@@ -223,32 +211,32 @@ TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
 // bits decide.
 TEST_F(SpreadWriteFolder, ReadOnlyFileIsNotReplaced) {
     const fs::path existing = dest / "1a.bmp";
-    WriteFile(existing, "older spread");
+    WriteBytes(existing, "older spread");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "BMP"),
               WriteStageMessage("1a.bmp", "BMP", "the file there is read-only"));
-    EXPECT_EQ(ReadText(existing), "older spread");
+    EXPECT_EQ(FileText(existing), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.bmp"});
 }
 
 TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     Raster broken = SmallSpread();
     broken.bitsPerPixel = 2;
     EXPECT_EQ(WriteFailure(broken, dest.string(), "1a", "PNG"),
               WriteStageMessage("1a.png", "PNG", "cannot write an image of 2 bits per pixel"));
-    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
 
 TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
     fs::create_directory(dest / "1a.jpg");
-    WriteFile(dest / "1a.jpg" / "inside", "kept");
+    WriteBytes(dest / "1a.jpg" / "inside", "kept");
     EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "JPG"),
               WriteStageMessage("1a.jpg", "JPEG",
                                 std::string("it cannot be put in place: ") + std::strerror(EISDIR)));
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
-    EXPECT_EQ(ReadText(dest / "1a.jpg" / "inside"), "kept");
+    EXPECT_EQ(FileText(dest / "1a.jpg" / "inside"), "kept");
 }
 
 // A file size limit makes writes fail part way, as a full disk does.
@@ -274,13 +262,13 @@ private:
 };
 
 TEST_F(SpreadWriteFolder, WriteCutShortLeavesTheOlderFileAndNoTemporaryFile) {
-    WriteFile(dest / "1a.png", "older spread");
+    WriteBytes(dest / "1a.png", "older spread");
     {
         const FileSizeLimit limit(64 * 1024);
         EXPECT_EQ(WriteFailure(LargeSpread(), dest.string(), "1a", "PNG"),
                   WriteStageMessage("1a.png", "PNG", std::strerror(EFBIG)));
     }
-    EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
+    EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
 
@@ -332,7 +320,7 @@ TEST_F(SpreadWriteFolder, FileSinkKeepsTheOrderOfSmallAndLargeWrites) {
         }
         sink.Close();
     }
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(FileBytes(path), expected);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "ApplicationTitle.h"
 
 #include "Error.h"
 #include "ErrorDisplay.h"
