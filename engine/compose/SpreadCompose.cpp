@@ -1,5 +1,6 @@
 #include "compose/SpreadCompose.h"
 
+#include "Error.h"
 #include "raster/MaskChannel.h"
 #include "raster/PackedIndex.h"
 
@@ -369,6 +370,28 @@ void ResizeKeepingPixels(Raster& raster, int newWidth, int newHeight) {
     raster.stride = newStride;
 }
 
+// Moves the left page's pixels in columns 0..pageWidth-1 of rows
+// 0..pageHeight-1 shift columns to the right, toward the fold: the columns
+// pushed past the fold are lost and the ones left behind take the fill colour.
+void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageHeight, std::int32_t shift,
+                         const StoredPixel& fill) {
+    const int moved = shift < pageWidth ? pageWidth - shift : 0;
+    const int bitsPerPixel = spread.bitsPerPixel;
+    for (int y = 0; y < pageHeight; ++y) {
+        std::uint8_t* row = spread.Row(y);
+        if (bitsPerPixel < 8) {
+            for (int x = moved - 1; x >= 0; --x) {
+                WritePackedIndex(row, bitsPerPixel, x + shift, ReadPackedIndex(row, bitsPerPixel, x));
+            }
+        } else if (moved > 0) {
+            const auto bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
+            std::memmove(row + static_cast<std::size_t>(shift) * bytesPerPixel, row,
+                         static_cast<std::size_t>(moved) * bytesPerPixel);
+        }
+        FillSpan(spread, y, 0, pageWidth - moved, fill);
+    }
+}
+
 } // namespace
 
 PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
@@ -378,7 +401,10 @@ PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding bindi
     return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
 }
 
-void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo) {
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift) {
+    if (creepShift < 0) {
+        throw EngineError("pages cannot move away from the fold");
+    }
     const int L = LeftImage.width;
     const int R = RightImage.width;
     const int leftHeight = LeftImage.height;
@@ -397,6 +423,12 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     const int copyX = static_cast<int>(std::max<std::int64_t>(rightX, 0));
     const int width = LeftImage.width;
 
+    // Each page moves within its own area, so the gutter and the fill below a
+    // shorter page stay; the left page moves before the right one covers it.
+    if (creepShift > 0) {
+        ShiftLeftPageToFold(LeftImage, std::min(L, width), leftHeight, creepShift, fill);
+    }
+
     // Rows below a shorter right page keep the fill colour (or the left page
     // where the pages overlap).
     for (int y = 0; y < H; ++y) {
@@ -404,9 +436,22 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
         const int addedTo = y < rightHeight ? std::max(addedFrom, copyX) : width;
         FillSpan(LeftImage, y, addedFrom, addedTo, fill);
     }
-    RightPageCopier copier(RightImage, LeftImage);
-    for (int y = 0; y < rightHeight; ++y) {
-        copier.CopyRow(y, firstVisibleColumn, LeftImage.Row(y), copyX);
+
+    // The right page moves left: its first creepShift columns are not copied,
+    // and as many columns at the spread's right edge take the fill colour.
+    const std::int64_t firstCopiedColumn = std::int64_t{firstVisibleColumn} + creepShift;
+    if (firstCopiedColumn < R) {
+        RightPageCopier copier(RightImage, LeftImage);
+        for (int y = 0; y < rightHeight; ++y) {
+            copier.CopyRow(y, static_cast<int>(firstCopiedColumn), LeftImage.Row(y), copyX);
+        }
+    }
+    if (creepShift > 0) {
+        const int outerFrom =
+            static_cast<int>(std::max<std::int64_t>(copyX, std::int64_t{width} - creepShift));
+        for (int y = 0; y < rightHeight; ++y) {
+            FillSpan(LeftImage, y, outerFrom, width, fill);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
+#include "compose/Preview.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
@@ -66,6 +67,7 @@ constexpr unsigned kMaxWorkers = 2;
 struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
+    Thumbnail thumbnail;                     // when a preview is asked for
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -76,8 +78,14 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), pageFiles_(PageFiles(settings)), Nodo_(Nodo), observer_(observer),
-          slots_(settings.pageList.size() / 2) {}
+        : settings_(settings), recipe_{settings.pageList,
+                                       settings.sourceFolderText,
+                                       PadPages(settings.pageList.size(), settings.print.padding),
+                                       settings.binding,
+                                       Nodo,
+                                       settings.print.creep,
+                                       settings.print.rotateBacks},
+          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -89,6 +97,9 @@ public:
         StopTaking();
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (!outcome_.failure && !settings_.print.previewFile.empty()) {
+            WritePreview();
         }
         return outcome_;
     }
@@ -108,8 +119,13 @@ private:
             }
             try {
                 auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                Thumbnail thumbnail;
+                if (!settings_.print.previewFile.empty()) {
+                    thumbnail = MakeThumbnail(LeftImage);
+                }
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
+                slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].finished = true;
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
@@ -123,8 +139,7 @@ private:
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
-        MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
-                   settings_.binding, Nodo_);
+        MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
                                  pageFiles_);
     }
@@ -173,6 +188,22 @@ private:
         }
     }
 
+    // The preview sheet of every spread, written as a spread is.
+    void WritePreview() {
+        const std::string& previewFile = settings_.print.previewFile;
+        try {
+            std::vector<Thumbnail> thumbnails;
+            for (SpreadSlot& slot : slots_) {
+                thumbnails.push_back(std::move(slot.thumbnail));
+            }
+            Raster sheet;
+            MakePreviewSheet(sheet, thumbnails);
+            WritePngFile(sheet, previewFile, pageFiles_);
+        } catch (...) {
+            outcome_.previewFailure = CurrentExceptionMessage();
+        }
+    }
+
     bool FailedBefore(std::size_t end) const {
         return outcome_.failure && outcome_.failure->spreadIndex < end;
     }
@@ -183,8 +214,8 @@ private:
     }
 
     const JoinSettings& settings_;
+    const SpreadRecipe recipe_;
     const std::vector<std::string> pageFiles_;
-    const std::int32_t Nodo_;
     JoinObserver& observer_;
 
     std::mutex mutex_;
