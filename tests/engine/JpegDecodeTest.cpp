@@ -1,5 +1,6 @@
 #include "codecs/jpeg/JpegDecode.h"
 #include "Error.h"
+#include "fixtures/JpegFixtures.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -22,127 +23,12 @@ namespace {
 using fixtures::RasterPixel;
 using fixtures::Rgba;
 
-// ---- JPEG files made in code ----
-
-struct JpegRecipe {
-    int width = 16;
-    int height = 16;
-    int components = 3;
-    J_COLOR_SPACE inputSpace = JCS_RGB;
-    // The colour space written to the file; JCS_UNKNOWN keeps libjpeg's default.
-    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;
-    int quality = 100;
-    bool progressive = false;
-    bool arithmetic = false;
-    bool fullChromaResolution = true;
-    // An APP1 Exif block asking for a rotation of 90 degrees.
-    bool rotatedByExif = false;
-    std::vector<std::uint8_t> samples; // interleaved, top row first
-};
-
-struct JpegErrorJump {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnFixtureError(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
-}
-
-const std::uint8_t kExifRotated[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                                     0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
-
-// Kept free of objects with destructors: libjpeg leaves it by longjmp.
-bool CompressGuarded(jpeg_compress_struct& cinfo, JpegErrorJump& error, const JpegRecipe& recipe,
-                     unsigned char** buffer, unsigned long* size) {
-    if (setjmp(error.jump)) {
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
-    cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
-    cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
-    cinfo.input_components = recipe.components;
-    cinfo.in_color_space = recipe.inputSpace;
-    jpeg_set_defaults(&cinfo);
-    if (recipe.fileSpace != JCS_UNKNOWN) {
-        jpeg_set_colorspace(&cinfo, recipe.fileSpace);
-    }
-    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
-    if (recipe.fullChromaResolution) {
-        for (int i = 0; i < cinfo.num_components; ++i) {
-            cinfo.comp_info[i].h_samp_factor = 1;
-            cinfo.comp_info[i].v_samp_factor = 1;
-        }
-    }
-    if (recipe.progressive) {
-        jpeg_simple_progression(&cinfo);
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    if (recipe.rotatedByExif) {
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExifRotated, sizeof kExifRotated);
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(recipe.width) * recipe.components;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(recipe.samples.data() + cinfo.next_scanline * rowBytes);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    return true;
-}
-
-std::vector<std::uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
-    jpeg_compress_struct cinfo{};
-    JpegErrorJump error{};
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = OnFixtureError;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool written = CompressGuarded(cinfo, error, recipe, &buffer, &size);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> file;
-    if (written) {
-        file.assign(buffer, buffer + size);
-    }
-    std::free(buffer);
-    if (!written) {
-        throw std::runtime_error("test JPEG could not be written");
-    }
-    return file;
-}
-
-// Smooth content so that a quality-100 file decodes close to its samples.
-std::vector<std::uint8_t> Gradient(int width, int height, int components) {
-    std::vector<std::uint8_t> samples;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < components; ++c) {
-                samples.push_back(static_cast<std::uint8_t>(40 + x * 4 + y * 2 + c * 30));
-            }
-        }
-    }
-    return samples;
-}
-
-JpegRecipe ColourRecipe(int width, int height) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.samples = Gradient(width, height, 3);
-    return recipe;
-}
-
-JpegRecipe GreyRecipe(int width, int height, std::vector<std::uint8_t> samples) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.components = 1;
-    recipe.inputSpace = JCS_GRAYSCALE;
-    recipe.samples = std::move(samples);
-    return recipe;
-}
+using fixtures::ColourRecipe;
+using fixtures::EncodeJpeg;
+using fixtures::GreyRecipe;
+using fixtures::JpegErrorJump;
+using fixtures::JpegRecipe;
+using fixtures::OnFixtureError;
 
 Raster Decode(const std::vector<std::uint8_t>& file) {
     Raster page;
