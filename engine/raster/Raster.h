@@ -25,8 +25,11 @@ struct ColorEntry {
 
 // Largest raster held, in pixels: 2^30 (4 GiB at 32 bits per pixel). An A3 page
 // at 1200 dpi (14032 x 19843) and a spread of two of them fit; a header claiming
-// 100000 x 100000 does not.
-inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 30;
+// 100000 x 100000 does not. Fuzzing builds lower it so that each input decodes fast.
+#ifndef VORNALIS_RASTER_PIXEL_BITS
+#define VORNALIS_RASTER_PIXEL_BITS 30
+#endif
+inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_RASTER_PIXEL_BITS;
 
 // The working bitmap: a decoded page or a composed spread.
 //
