@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -30,6 +32,22 @@ struct ColorEntry {
 #define VORNALIS_RASTER_PIXEL_BITS 30
 #endif
 inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_RASTER_PIXEL_BITS;
+
+// Makes room for pixel bytes without setting them. Each decoder and the
+// composition write every pixel they keep, so a zero fill first would only
+// touch a huge page's memory twice.
+template <typename T> struct UnsetPixelAllocator : std::allocator<T> {
+    UnsetPixelAllocator() = default;
+    template <typename U> UnsetPixelAllocator(const UnsetPixelAllocator<U>&) noexcept {}
+    template <typename U> struct rebind { using other = UnsetPixelAllocator<U>; };
+    // What resize asks for: the byte is left as the memory holds it.
+    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBytes = std::vector<std::uint8_t, UnsetPixelAllocator<std::uint8_t>>;
 
 // The working bitmap: a decoded page or a composed spread.
 //
@@ -71,7 +89,7 @@ struct Raster {
     bool screenFormat = false;
 
     std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
+    PixelBytes pixels;
 
     // Sets the size and pixel format and clears every other property. The pixel
     // buffer keeps its capacity (so a reused raster takes no fresh memory) and

@@ -1,6 +1,7 @@
 #include "codecs/bmp/BmpDecode.h"
 #include "Error.h"
 #include "fixtures/BmpFixtures.h"
+#include "fixtures/LimitedDecode.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -555,6 +556,33 @@ TEST(BmpDecode, AbsurdSizesAreRefusedBeforeMemoryIsTaken) {
         EXPECT_THROW(DecodeBmp(f.Build(), page), EngineError) << size.width << " x " << size.height;
         EXPECT_EQ(page.pixels.capacity(), 0u);
     }
+}
+
+TEST(BmpDecode, ARunLengthStreamCutShortIsRefusedBeforeMemoryIsTaken) {
+    // 3.6 GB of raster claimed, one run given.
+    BmpFixture f = ValidRle8();
+    f.width = 30000;
+    f.height = 30000;
+    f.pixels = {3, 1};
+    Raster page;
+    EXPECT_THROW(DecodeBmp(f.Build(), page), EngineError);
+    EXPECT_EQ(page.pixels.capacity(), 0u);
+}
+
+TEST(BmpTinyHuge, ARunLengthStreamCutShortIsRefusedWithoutTakingItsRaster) {
+    SKIP_WITHOUT_TINY_HUGE();
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(
+                  DecodeBmp, fixtures::TinyHugeFolder() / "rle4-cut-127x4259904.bmp", 256 * fixtures::kMiB),
+              "refused");
+}
+
+TEST(BmpTinyHuge, ARunLengthStreamEndingEarlyDecodesTakingItsRasterOnce) {
+    SKIP_WITHOUT_TINY_HUGE();
+    const std::uint64_t rasterBytes = std::uint64_t{4 * 127} * 4259904;
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(DecodeBmp,
+                                             fixtures::TinyHugeFolder() / "rle4-ends-early-127x4259904.bmp",
+                                             rasterBytes + 256 * fixtures::kMiB),
+              "decoded 127 x 4259904");
 }
 
 TEST(BmpDecode, ReusedRasterKeepsNothingOfThePreviousPage) {

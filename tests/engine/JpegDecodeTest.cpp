@@ -1,6 +1,7 @@
 #include "codecs/jpeg/JpegDecode.h"
 #include "Error.h"
 #include "fixtures/JpegFixtures.h"
+#include "fixtures/LimitedDecode.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -107,7 +108,11 @@ TEST(JpegDecode, ProgressiveFilesDecodeInOnePassToTheBaselinePixels) {
     const Raster baseline = Decode(EncodeJpeg(recipe));
     recipe.progressive = true;
     const Raster progressive = Decode(EncodeJpeg(recipe));
-    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    ASSERT_EQ(progressive.height, baseline.height);
+    for (int y = 0; y < baseline.height; ++y) {
+        EXPECT_EQ(fixtures::PixelBytesOfRow(progressive, y), fixtures::PixelBytesOfRow(baseline, y))
+            << "row " << y;
+    }
 }
 
 TEST(JpegDecode, GreyscaleFilesBecome236EvenlySpacedDitheredLevels) {
@@ -300,6 +305,28 @@ Raster DecodeFile(const std::filesystem::path& path) {
     return Decode(ReadFile(path));
 }
 
+TEST(JpegTinyHuge, ProgressiveFilesWithoutTablesAreRefusedWithoutTakingTheirRaster) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    for (const char* name :
+         {"progressive-no-tables-15877x27397.jpg", "progressive-no-tables-21573x20556-grey.jpg"}) {
+        EXPECT_EQ(fixtures::DecodeInLimitedChild(DecodeJpeg, CorpusFolder() / "tiny-huge" / name,
+                                                 256 * fixtures::kMiB),
+                  "refused")
+            << name;
+    }
+}
+
+TEST(JpegTinyHuge, ATruncatedProgressiveFileDecodesTakingItsRasterOnce) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    // One byte per pixel of raster, and two for the coefficients the decoder
+    // keeps of a progressive image, which it reads whole before any row.
+    const std::uint64_t pixels = std::uint64_t{21576} * 20556;
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(
+                  DecodeJpeg, CorpusFolder() / "tiny-huge/progressive-truncated-21573x20556-grey.jpg",
+                  3 * pixels + 256 * fixtures::kMiB),
+              "decoded 21573 x 20556");
+}
+
 // A binary PPM (P6, maxval 255) as RGB samples.
 std::vector<std::uint8_t> ReadPpm(const std::filesystem::path& path, int& width, int& height) {
     std::ifstream in(path, std::ios::binary);
@@ -332,7 +359,11 @@ TEST(JpegSamples, TheIjgFilesDecodeOrAreRefusedAsTheirCodingCallsFor) {
     const auto folder = CorpusFolder() / "libjpeg-turbo";
     const Raster progressive = DecodeFile(folder / "testimgp.jpg");
     const Raster baseline = DecodeFile(folder / "testimgint.jpg");
-    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    ASSERT_EQ(progressive.height, baseline.height);
+    for (int y = 0; y < baseline.height; ++y) {
+        EXPECT_EQ(fixtures::PixelBytesOfRow(progressive, y), fixtures::PixelBytesOfRow(baseline, y))
+            << "row " << y;
+    }
     for (const char* name : {"testimgfst.jpg", "testimgfst100.jpg", "testorig.jpg"}) {
         SCOPED_TRACE(name);
         const Raster page = DecodeFile(folder / name);
