@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -25,8 +27,27 @@ struct ColorEntry {
 
 // Largest raster held, in pixels: 2^30 (4 GiB at 32 bits per pixel). An A3 page
 // at 1200 dpi (14032 x 19843) and a spread of two of them fit; a header claiming
-// 100000 x 100000 does not.
-inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 30;
+// 100000 x 100000 does not. Fuzzing builds lower it so that each input decodes fast.
+#ifndef VORNALIS_RASTER_PIXEL_BITS
+#define VORNALIS_RASTER_PIXEL_BITS 30
+#endif
+inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_RASTER_PIXEL_BITS;
+
+// Makes room for pixel bytes without setting them. Each decoder and the
+// composition write every pixel they keep, so a zero fill first would only
+// touch a huge page's memory twice.
+template <typename T> struct UnsetPixelAllocator : std::allocator<T> {
+    UnsetPixelAllocator() = default;
+    template <typename U> UnsetPixelAllocator(const UnsetPixelAllocator<U>&) noexcept {}
+    template <typename U> struct rebind { using other = UnsetPixelAllocator<U>; };
+    // What resize asks for: the byte is left as the memory holds it.
+    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBytes = std::vector<std::uint8_t, UnsetPixelAllocator<std::uint8_t>>;
 
 // What a page brought beyond its pixels and format, kept in one place so that
 // a reset raster starts without any of it.
@@ -78,7 +99,7 @@ struct Raster {
     PageTraits traits;
 
     std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
+    PixelBytes pixels;
 
     // Sets the size and pixel format and clears every other property. The pixel
     // buffer keeps its capacity (so a reused raster takes no fresh memory) and

@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "fixtures/Corpus.h"
 #include "fixtures/Files.h"
+#include "fixtures/LimitedDecode.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -277,8 +278,7 @@ TEST(PngDecode, EachColourTypeAndDepthLandsInItsRasterFormat) {
         }
         ASSERT_EQ(page.stride, RowStride(page.width, page.bitsPerPixel));
         for (int y = 0; y < page.height; ++y) {
-            const std::vector<std::uint8_t> row(page.Row(y), page.Row(y) + c.rows[y].size());
-            EXPECT_EQ(row, c.rows[y]) << "row " << y;
+            EXPECT_EQ(fixtures::PixelBytesOfRow(page, y), c.rows[y]) << "row " << y;
         }
         EXPECT_EQ(page.traits.transparentColor, c.transparentColor);
         EXPECT_EQ(page.traits.alphaComposited, c.alphaComposited);
@@ -501,12 +501,30 @@ TEST(PngDecode, AHugeHeaderIsRefusedBeforeAnyPixelMemoryIsTaken) {
     EXPECT_EQ(page.pixels.capacity(), 0u);
 }
 
+// An image data chunk whose length field claims far more than the file holds.
+std::vector<std::uint8_t> LyingIdatHeader() {
+    std::vector<std::uint8_t> chunk;
+    fixtures::PutUint32(chunk, 0x7FFFFFF0);
+    chunk.insert(chunk.end(), {'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0x60});
+    return chunk;
+}
+
 TEST(PngDecode, ImageDataTooShortForTheClaimedSizeIsRefusedBeforeAnyPixelMemoryIsTaken) {
     // Within the size bound, but no deflate stream this short can fill 3.6 GB of rows.
-    const auto file = PngFromChunks(30000, 30000, 8, PNG_COLOR_TYPE_RGBA, {IdatChunk({0, 1, 2, 3})});
-    Raster page;
-    EXPECT_THROW(DecodePng(file, page), EngineError);
-    EXPECT_EQ(page.pixels.capacity(), 0u);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> chunk;
+    } cases[] = {
+        {"a short deflate stream", IdatChunk({0, 1, 2, 3})},
+        {"a length field beyond the end of the file", LyingIdatHeader()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = PngFromChunks(30000, 30000, 8, PNG_COLOR_TYPE_RGBA, {c.chunk});
+        Raster page;
+        EXPECT_THROW(DecodePng(file, page), EngineError);
+        EXPECT_EQ(page.pixels.capacity(), 0u);
+    }
 }
 
 TEST(PngDecode, ImageDataCompressedAsFarAsDeflateGoesStillDecodes) {
@@ -624,6 +642,16 @@ TEST(PngSuite, EveryDamagedFileIsRefused) {
         ++refused;
     }
     EXPECT_EQ(refused, 14);
+}
+
+TEST(PngTinyHuge, FilesWhoseImageDataLengthsLieAreRefusedWithoutTakingTheirRaster) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    for (const char* name : {"idat-length-lies-17664x48896.png", "idat-length-lies-256x1114112.png"}) {
+        EXPECT_EQ(fixtures::DecodeInLimitedChild(DecodePng, fixtures::CorpusPath("tiny-huge") / name,
+                                                 256 * fixtures::kMiB),
+                  "refused")
+            << name;
+    }
 }
 
 // Palette transparency entries below 255, read from the file's tRNS chunk; -1 without one.

@@ -299,17 +299,22 @@ void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raste
 
 // Decodes a BI_RLE8 or BI_RLE4 stream into 32-bit B,G,R,0 pixels. Pixels the
 // stream never sets stay black; pixels past the right edge are dropped; a delta
-// or line end past the last row ends the image.
+// or line end past the last row ends the image. Without a page it only walks
+// the stream, to find out whether it is whole.
 class RunLengthDecoder {
 public:
     RunLengthDecoder(const std::vector<std::uint8_t>& file, const Layout& layout,
-                     const std::vector<ColorEntry>& palette, Raster& page)
+                     const std::vector<ColorEntry>& palette, Raster* page)
         : data_(file.data()), position_(layout.pixelOffset), end_(file.size()),
-          nibbles_(layout.bitCount == 4), palette_(palette), page_(page) {}
+          width_(static_cast<std::uint64_t>(layout.width)),
+          height_(static_cast<std::uint64_t>(layout.height)), nibbles_(layout.bitCount == 4),
+          palette_(palette), page_(page) {}
 
     void Run() {
-        std::fill(page_.pixels.begin(), page_.pixels.end(), std::uint8_t{0});
-        while (y_ < static_cast<std::uint64_t>(page_.height)) {
+        if (page_ != nullptr) {
+            std::fill(page_->pixels.begin(), page_->pixels.end(), std::uint8_t{0});
+        }
+        while (y_ < height_) {
             const std::uint8_t* code = Take(2);
             if (code[0] != 0) {
                 PutRun(code[0], code[1]);
@@ -346,9 +351,9 @@ private:
     }
 
     void Put(unsigned index) {
-        if (x_ < static_cast<std::uint64_t>(page_.width)) {
+        if (x_ < width_) {
             const ColorEntry& color = palette_[index];
-            std::uint8_t* pixel = page_.Row(page_.height - 1 - static_cast<int>(y_)) + x_ * 4;
+            std::uint8_t* pixel = page_->Row(page_->height - 1 - static_cast<int>(y_)) + x_ * 4;
             pixel[0] = color.blue;
             pixel[1] = color.green;
             pixel[2] = color.red;
@@ -357,6 +362,10 @@ private:
     }
 
     void PutRun(unsigned count, std::uint8_t value) {
+        if (page_ == nullptr) {
+            x_ += count;
+            return;
+        }
         for (unsigned i = 0; i < count; ++i) {
             Put(nibbles_ ? ReadPackedIndex(&value, 4, static_cast<int>(i & 1)) : value);
         }
@@ -366,6 +375,10 @@ private:
     void PutAbsolute(unsigned count) {
         const std::size_t bytes = nibbles_ ? (count + 1) / 2 : count;
         const std::uint8_t* values = Take(bytes + (bytes & 1));
+        if (page_ == nullptr) {
+            x_ += count;
+            return;
+        }
         for (unsigned i = 0; i < count; ++i) {
             Put(ReadPackedIndex(values, nibbles_ ? 4 : 8, static_cast<int>(i)));
         }
@@ -374,19 +387,24 @@ private:
     const std::uint8_t* data_;
     std::size_t position_;
     std::size_t end_;
+    std::uint64_t width_;
+    std::uint64_t height_;
     bool nibbles_;
     const std::vector<ColorEntry>& palette_;
-    Raster& page_;
+    Raster* page_;
     std::uint64_t x_ = 0;
     std::uint64_t y_ = 0;
 };
 
+// A few bytes of stream can claim a raster of gigabytes, so the stream is
+// walked once before the raster is taken: one cut short fails first.
 void DecodeRunLength(const std::vector<std::uint8_t>& file, const Layout& layout, Raster& page) {
     std::vector<ColorEntry> palette;
     ReadColorTable(file, layout, std::size_t{1} << layout.bitCount, palette);
+    RunLengthDecoder(file, layout, palette, nullptr).Run();
     page.Reset(layout.width, layout.height, 32);
     page.traits.screenFormat = true;
-    RunLengthDecoder(file, layout, palette, page).Run();
+    RunLengthDecoder(file, layout, palette, &page).Run();
 }
 
 void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& layout, Raster& page) {

@@ -110,12 +110,15 @@ void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& fi
         Refuse(context, "only JPEG files of 8-bit precision are supported");
     }
     const JpegOutput output = ApplyDecodeSettings(cinfo);
-    page.Reset(cinfo.image_width, cinfo.image_height, BitsPerPixel(output));
+    // Refused before the decoder sets up: a size beyond the bound takes no memory at all.
+    CheckRasterSize(cinfo.image_width, cinfo.image_height);
+    // Starting checks the tables the first scan needs, so a file without them
+    // fails before its raster is taken.
     jpeg_start_decompress(&cinfo);
-    if (static_cast<int>(cinfo.output_width) != page.width ||
-        static_cast<int>(cinfo.output_height) != page.height) {
+    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
         Refuse(context, "unexpected JPEG output size");
     }
+    page.Reset(cinfo.output_width, cinfo.output_height, BitsPerPixel(output));
     if (output == JpegOutput::QuantisedGrey) {
         page.colorTable.resize(static_cast<std::size_t>(cinfo.actual_number_of_colors));
         for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {

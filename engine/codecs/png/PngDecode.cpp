@@ -140,13 +140,14 @@ void SetPalette(Raster& page, const png_color* palette, int count, const ByteTab
 
 // What a walk over the file's chunk headers tells before libpng reads it.
 struct ChunkSurvey {
-    std::uint64_t imageDataBytes = 0; // all IDAT data together
+    std::uint64_t imageDataBytes = 0; // all IDAT data the file holds, whatever their lengths claim
     bool emptyTransparency = false;   // a tRNS chunk with no entry before the image data
 };
 
 ChunkSurvey SurveyChunks(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kSignatureSize = 8;
-    constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
+    constexpr std::size_t kChunkHeaderSize = 8; // length, type
+    constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
     ChunkSurvey survey;
     bool imageDataSeen = false;
     for (std::size_t offset = kSignatureSize; offset + kChunkOverhead <= size;) {
@@ -154,7 +155,7 @@ ChunkSurvey SurveyChunks(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t* type = data + offset + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
             imageDataSeen = true;
-            survey.imageDataBytes += length;
+            survey.imageDataBytes += std::min<std::size_t>(length, size - offset - kChunkHeaderSize);
         } else if (std::memcmp(type, "tRNS", 4) == 0 && length == 0 && !imageDataSeen) {
             survey.emptyTransparency = true;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
