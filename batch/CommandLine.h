@@ -1,0 +1,56 @@
+#pragma once
+
+#include "lists/NameList.h"
+
+#include <string>
+#include <vector>
+
+namespace vornalis::batch {
+
+inline constexpr const char* kUsageText =
+    "usage: vornalis-batch --list [--prefix TEXT] [--digits TEXT] SOURCE\n"
+    "       vornalis-batch [--binding right|left] [--format PNG|JPG|BMP] [--gutter TEXT]\n"
+    "                      [--prefix TEXT] [--digits TEXT] SOURCE DEST\n"
+    "       vornalis-batch --help | --version\n";
+
+inline constexpr const char* kOptionHelpText =
+    "\n"
+    "Joins the pages of a saddle-stitched booklet in SOURCE (PNG, JPEG or BMP files in\n"
+    "reading order) into one spread per sheet side, written to DEST as 1a, 1b, 2a, ...\n"
+    "\n"
+    "  --list           print the page files, a line \"--\", then the spread names\n"
+    "  --binding SIDE   right (the default) or left\n"
+    "  --format FORMAT  PNG (the default), JPG or BMP\n"
+    "  --gutter TEXT    a blank gutter of TEXT pixels between the two pages\n"
+    "  --prefix TEXT    put TEXT before every spread name\n"
+    "  --digits TEXT    pad sheet numbers with zeros to TEXT digits\n"
+    "  --help           print this help\n"
+    "  --version        print the version\n"
+    "\n"
+    "Exit status: 0 every spread written, 1 the run failed part way, 2 the run did not start.\n";
+
+// What the arguments ask for. Texts the engine checks itself (gutter, digits,
+// prefix) are passed on as given.
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool list = false;
+    std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
+    NamingOptions naming;
+    int binding = 0;
+    std::string formatText = "PNG";
+    bool gutterChecked = false;
+    std::string gutterText = "0";
+    std::vector<std::string> operands;
+};
+
+// Arguments that do not form a command line; the problem is shown before the usage.
+struct UsageError {
+    std::string problem;
+};
+
+// Raises UsageError for unknown options, missing or refused values and a wrong
+// number of folders. --help and --version end the parsing at once.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+} // namespace vornalis::batch
