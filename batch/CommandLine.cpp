@@ -48,7 +48,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             if (value != "right" && value != "left") {
                 throw UsageError{"--binding takes right or left, not " + value};
             }
-            line.binding = value == "right" ? 0 : 1;
+            line.binding = value == "right" ? Binding::right : Binding::left;
             line.joinOnlyOptions.emplace_back(argument);
         } else if (argument == "--format") {
             if (value != "PNG" && value != "JPG" && value != "BMP") {

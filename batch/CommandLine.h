@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/Binding.h"
 #include "lists/NameList.h"
 
 #include <string>
@@ -37,7 +38,7 @@ struct CommandLine {
     bool list = false;
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
-    int binding = 0;
+    Binding binding = Binding::right;
     std::string formatText = "PNG";
     bool gutterChecked = false;
     std::string gutterText = "0";

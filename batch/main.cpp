@@ -54,15 +54,15 @@ int JoinFolder(const CommandLine& line) {
     ProgressReport progress(settings.pageList.size() / 2, isatty(STDERR_FILENO) == 1);
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
-    if (outcome.failed) {
-        const std::string spreadName = outcome.failedSpread < settings.nameList.size()
-                                           ? settings.nameList[outcome.failedSpread]
-                                           : "number " + std::to_string(outcome.failedSpread + 1);
-        std::cerr << "spread " << spreadName << " failed: " << outcome.failureCause << '\n';
+    if (const auto& failure = outcome.failure) {
+        const std::string spreadName = failure->spreadIndex < settings.nameList.size()
+                                           ? settings.nameList[failure->spreadIndex]
+                                           : "number " + std::to_string(failure->spreadIndex + 1);
+        std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
         std::cout << kRunFailedText << '\n';
     }
     std::cout << kRunDoneText << '\n';
-    return outcome.failed ? kExitFailedPartWay : kExitAllWritten;
+    return outcome.failure ? kExitFailedPartWay : kExitAllWritten;
 }
 
 int Run(int argc, char** argv) {

@@ -277,6 +277,11 @@ std::vector<std::string> ItemTexts(const QListWidget* list) {
     return texts;
 }
 
+// The binding combo box lists right binding first; any other item binds left.
+vornalis::Binding BindingOfItem(int itemIndex) {
+    return itemIndex == 0 ? vornalis::Binding::right : vornalis::Binding::left;
+}
+
 void ReplaceItems(QListWidget* list, const std::vector<std::string>& texts) {
     list->clear();
     for (const std::string& text : texts) {
@@ -492,7 +497,7 @@ JoinSettings TForm1::JoinSettingsFromControls() const {
     settings.nameList = ItemTexts(ui->List_A);
     settings.sourceFolderText = ui->Edit_Moto->text().toStdString();
     settings.destFolderText = ui->Edit_Saki->text().toStdString();
-    settings.binding = ui->Cmb_Toji->currentIndex();
+    settings.binding = BindingOfItem(ui->Cmb_Toji->currentIndex());
     settings.formatText = ui->Cmb_Opt->currentText().toStdString();
     return settings;
 }
@@ -515,7 +520,7 @@ void TForm1::Button3Click() {
     ui->ProgressBar1->setVisible(true);
 
     const JoinOutcome outcome = RunJoinOffThread(JoinSettingsFromControls(), Nodo);
-    if (outcome.failed) {
+    if (outcome.failure) {
         ShowMessage(Text(vornalis::kRunFailedText));
     }
 

@@ -392,10 +392,10 @@ void ResizeKeepingPixels(Raster& raster, int newWidth, int newHeight) {
 
 } // namespace
 
-PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, int binding) {
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
     const std::size_t partner = FileCount - 1 - spreadIndex;
     const bool even = spreadIndex % 2 == 0;
-    const bool pageGoesLeft = even == (binding == 0);
+    const bool pageGoesLeft = even == (binding == Binding::right);
     return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
 }
 

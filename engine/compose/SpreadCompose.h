@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/Binding.h"
 #include "raster/Raster.h"
 
 #include <cstddef>
@@ -13,8 +14,9 @@ struct PagePair {
     std::size_t right = 0;
 };
 
-// Binding 0 is right binding; any other index behaves as left binding.
-PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, int binding);
+// Under right binding the even spreads put page i on the left, under left
+// binding the odd ones do.
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding);
 
 // Joins RightImage to the right of LeftImage with a gutter of Nodo pixels.
 // LeftImage keeps its format and colour table and becomes the spread; added

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +18,10 @@ namespace vornalis {
 
 namespace {
 
-[[noreturn]] void RaiseFileError(const char* what, const std::string& path, int error) {
-    throw EngineError(std::string(what) + " " + path + ": " + std::strerror(error));
+constexpr const char* kCannotRead = "the file cannot be read";
+
+[[noreturn]] void RaiseFileError(const char* what, int error) {
+    throw EngineError(std::string(what) + ": " + std::strerror(error));
 }
 
 class ReadOnlyFile {
@@ -27,7 +30,7 @@ public:
         // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
         descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (descriptor < 0) {
-            RaiseFileError("cannot open", path, errno);
+            RaiseFileError("the file cannot be opened", errno);
         }
     }
     ~ReadOnlyFile() { ::close(descriptor); }
@@ -37,16 +40,38 @@ public:
     int descriptor = -1;
 };
 
+struct PageFormat {
+    const char* extension;
+    const char* name; // as failures show it
+    void (*decode)(const std::vector<std::uint8_t>&, Raster&);
+};
+
+constexpr PageFormat kPageFormats[] = {
+    {".png", "PNG", &DecodePng},
+    {".jpg", "JPEG", &DecodeJpeg},
+    {".bmp", "BMP", &DecodeBmp},
+};
+
+// The format of a page by its exact extension; nothing for a file that is no page.
+const PageFormat* FindPageFormat(const std::string& extension) {
+    for (const PageFormat& format : kPageFormats) {
+        if (extension == format.extension) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     const ReadOnlyFile file(path);
     struct stat status {};
     if (::fstat(file.descriptor, &status) != 0) {
-        RaiseFileError("cannot read", path, errno);
+        RaiseFileError(kCannotRead, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw EngineError("cannot read " + path + ": not a regular file");
+        throw EngineError("it is not a regular file");
     }
     // One byte beyond the measured size, so the end shows without growing the buffer.
     std::vector<std::uint8_t> content(static_cast<std::size_t>(status.st_size) + 1);
@@ -61,7 +86,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            RaiseFileError("cannot read", path, errno);
+            RaiseFileError(kCannotRead, errno);
         }
         if (count == 0) {
             break;
@@ -79,19 +104,15 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
                           std::to_string(pageList.size()) + " pages");
     }
     const std::string& entry = pageList[ListNo];
-    const std::string extension = ExtensionOf(entry);
-    using Decoder = void (*)(const std::vector<std::uint8_t>&, Raster&);
-    Decoder decode = nullptr;
-    if (extension == ".png") {
-        decode = DecodePng;
-    } else if (extension == ".jpg") {
-        decode = DecodeJpeg;
-    } else if (extension == ".bmp") {
-        decode = DecodeBmp;
-    } else {
+    const PageFormat* format = FindPageFormat(ExtensionOf(entry));
+    if (format == nullptr) {
         return;
     }
-    decode(ReadWholeFile(JoinFolderAndName(sourceFolderText, entry)), Image_O);
+    try {
+        format->decode(ReadWholeFile(JoinFolderAndName(sourceFolderText, entry)), Image_O);
+    } catch (const std::exception& error) {
+        throw EngineError(entry + ": " + format->name + " page cannot be decoded: " + error.what());
+    }
 }
 
 } // namespace vornalis

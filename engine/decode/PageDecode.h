@@ -10,13 +10,16 @@
 namespace vornalis {
 
 // The whole content of a file, opened for shared reading. Raises EngineError
-// when it cannot be opened or read.
+// with the reason alone when it cannot be opened or read; the caller names the
+// file.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // Decodes page ListNo of the page list into Image_O. The path is the source
 // folder text (read now, at join time) joined with the entry. The decoder is
 // chosen by the entry's exact extension; any other extension leaves Image_O as
-// it was. Raises EngineError when the file cannot be read or decoded.
+// it was. Raises EngineError when the file cannot be read or decoded, as
+// "<entry>: <format> page cannot be decoded: <cause>", the format as "PNG",
+// "JPEG" or "BMP".
 void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
               const std::string& sourceFolderText);
 

@@ -34,25 +34,27 @@ std::string CurrentExceptionMessage() {
 
 // Renaming a spread over one of the run's pages would destroy that page, so a
 // spread whose file is a page (by identity, whatever the spelling) is refused.
-void CheckNotAPageFile(const std::string& outputPath, const JoinSettings& settings) {
+bool IsOneOfThePages(const std::string& outputPath, const JoinSettings& settings) {
     std::error_code error;
     if (!std::filesystem::exists(outputPath, error)) {
-        return;
+        return false;
     }
     for (const std::string& page : settings.pageList) {
         const std::string pagePath = JoinFolderAndName(settings.sourceFolderText, page);
         if (std::filesystem::equivalent(outputPath, pagePath, error)) {
-            throw EngineError(outputPath + " is one of the pages being joined");
+            return true;
         }
     }
+    return false;
 }
 
 // The writer refuses an empty destination itself; this adds the check that
 // needs the run's page list.
 void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
     const std::string extension = SpreadFileExtension(settings.formatText);
-    if (!extension.empty()) {
-        CheckNotAPageFile(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings);
+    if (!extension.empty() &&
+        IsOneOfThePages(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings)) {
+        throw SpreadWriteError(settings.formatText, tmpFileName, "it is one of the pages being joined");
     }
 }
 
@@ -183,14 +185,14 @@ private:
     void RecordFailure(std::size_t i, std::string cause) {
         std::lock_guard lock(mutex_);
         stopTaking_ = true;
-        if (!outcome_.failed || i < outcome_.failedSpread) {
-            outcome_.failed = true;
-            outcome_.failedSpread = i;
-            outcome_.failureCause = std::move(cause);
+        if (!outcome_.failure || i < outcome_.failure->spreadIndex) {
+            outcome_.failure = JoinFailure{i, std::move(cause)};
         }
     }
 
-    bool FailedBefore(std::size_t end) const { return outcome_.failed && outcome_.failedSpread < end; }
+    bool FailedBefore(std::size_t end) const {
+        return outcome_.failure && outcome_.failure->spreadIndex < end;
+    }
 
     void StopTaking() {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compose/Binding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +25,7 @@ struct JoinSettings {
     std::vector<std::string> nameList; // List_A
     std::string sourceFolderText;      // Edit_Moto
     std::string destFolderText;        // Edit_Saki
-    int binding = 0;                   // Cmb_Toji item index
+    Binding binding = Binding::right;  // Cmb_Toji
     std::string formatText = "PNG";    // Cmb_Opt text
 };
 
@@ -42,11 +44,15 @@ public:
     virtual void SpreadWritten(std::size_t spreadIndex) = 0;
 };
 
+// The spread that ended a run, and why: the error's message, for the command line.
+struct JoinFailure {
+    std::size_t spreadIndex = 0;
+    std::string cause;
+};
+
 struct JoinOutcome {
     std::size_t spreadsWritten = 0;
-    bool failed = false;
-    std::size_t failedSpread = 0; // when failed
-    std::string failureCause;     // when failed: the error's message, for the command line
+    std::optional<JoinFailure> failure; // nothing when every spread was written
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the

@@ -6,7 +6,7 @@
 namespace vornalis {
 
 void MakeSpread(Raster& LeftImage, Raster& RightImage, const std::vector<std::string>& pageList,
-                const std::string& sourceFolderText, std::size_t spreadIndex, int binding,
+                const std::string& sourceFolderText, std::size_t spreadIndex, Binding binding,
                 std::int32_t Nodo) {
     const PagePair pair = PairPages(pageList.size(), spreadIndex, binding);
     if (pair.left == spreadIndex) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <unistd.h>
 
@@ -14,7 +13,7 @@ namespace {
 constexpr std::size_t kBufferBytes = 1 << 20;
 }
 
-FileSink::FileSink(int fd, std::string fileName) : fd_(fd), fileName_(std::move(fileName)) {
+FileSink::FileSink(int fd) : fd_(fd) {
     try {
         buffer_.resize(kBufferBytes);
     } catch (...) {
@@ -72,8 +71,8 @@ void FileSink::WriteAll(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void FileSink::Fail(int error) const {
-    throw EngineError("cannot write " + fileName_ + ": " + std::strerror(error));
+void FileSink::Fail(int error) {
+    throw EngineError(std::strerror(error));
 }
 
 } // namespace vornalis

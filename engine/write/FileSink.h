@@ -2,18 +2,17 @@
 
 #include "codecs/ByteSink.h"
 
-#include <string>
 #include <vector>
 
 namespace vornalis {
 
 // Writes to an open file descriptor, which it owns, through a buffer of its
-// own. Raises EngineError naming the file when bytes cannot be written in full
-// (a full disk, for example), when they are written out or when the file is
-// closed.
+// own. Raises EngineError with the system's reason when bytes cannot be
+// written in full (a full disk, for example), when they are written out or
+// when the file is closed; the caller names the file.
 class FileSink : public ByteSink {
 public:
-    FileSink(int fd, std::string fileName);
+    explicit FileSink(int fd);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
@@ -26,10 +25,9 @@ public:
 private:
     void Flush();
     void WriteAll(const std::uint8_t* data, std::size_t size);
-    [[noreturn]] void Fail(int error) const;
+    [[noreturn]] static void Fail(int error);
 
     int fd_;
-    std::string fileName_;
     std::vector<std::uint8_t> buffer_;
     std::size_t used_ = 0;
 };

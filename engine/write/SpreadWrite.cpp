@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <random>
 
@@ -25,13 +26,14 @@ namespace {
 struct SpreadFormat {
     const char* text;
     const char* extension;
+    const char* name; // as failures show it
     void (*encode)(const Raster&, ByteSink&);
 };
 
 constexpr SpreadFormat kSpreadFormats[] = {
-    {"PNG", ".png", &EncodePng},
-    {"JPG", ".jpg", &EncodeJpeg},
-    {"BMP", ".bmp", &EncodeBmp},
+    {"PNG", ".png", "PNG", &EncodePng},
+    {"JPG", ".jpg", "JPEG", &EncodeJpeg},
+    {"BMP", ".bmp", "BMP", &EncodeBmp},
 };
 
 const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
@@ -51,7 +53,7 @@ void RefuseReadOnlyFile(const std::string& path) {
         return;
     }
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0) {
-        throw EngineError("cannot replace " + path + ": the file is read-only");
+        throw EngineError("the file there is read-only");
     }
 }
 
@@ -60,7 +62,7 @@ void RefuseReadOnlyFile(const std::string& path) {
 // default permissions apply as they would to the final file.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& folderText, const std::string& finalName, const std::string& finalPath) {
+    TemporaryFile(const std::string& folderText, const std::string& finalName) {
         constexpr int kAttempts = 100;
         constexpr std::size_t kSuffixLength = 6;
         const std::string stem = "." + finalName.substr(0, NAME_MAX - 2 - kSuffixLength) + ".";
@@ -83,7 +85,7 @@ public:
                 break;
             }
         }
-        throw EngineError("cannot create " + finalPath + ": " + std::strerror(error));
+        throw EngineError(std::string("its temporary file cannot be created: ") + std::strerror(error));
     }
     ~TemporaryFile() {
         if (!renamed_) {
@@ -97,7 +99,7 @@ public:
 
     void RenameTo(const std::string& finalPath) {
         if (std::rename(path_.c_str(), finalPath.c_str()) != 0) {
-            throw EngineError("cannot replace " + finalPath + ": " + std::strerror(errno));
+            throw EngineError(std::string("it cannot be put in place: ") + std::strerror(errno));
         }
         renamed_ = true;
     }
@@ -115,25 +117,50 @@ std::string SpreadFileExtension(const std::string& formatText) {
     return format == nullptr ? std::string() : format->extension;
 }
 
+EngineError SpreadWriteError(const std::string& formatText, const std::string& tmpFileName,
+                             const std::string& cause) {
+    const SpreadFormat* format = FindSpreadFormat(formatText);
+    const std::string fileName = format == nullptr ? tmpFileName : tmpFileName + format->extension;
+    const std::string formatName = format == nullptr ? formatText : format->name;
+    return EngineError(fileName + ": " + formatName + " spread cannot be written: " + cause);
+}
+
 namespace {
+
+// Runs a step of writing a spread's file; whatever it raises comes out in the
+// write stage's shape, naming the file.
+template <typename Step>
+auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, Step step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        throw SpreadWriteError(format.text, tmpFileName, error.what());
+    }
+}
 
 class EncodedSpreadFile final : public PendingSpreadFile {
 public:
-    EncodedSpreadFile(const std::string& destFolderText, const std::string& finalName)
-        : finalPath_(JoinFolderAndName(destFolderText, finalName)) {
+    EncodedSpreadFile(const SpreadFormat& format, const std::string& destFolderText,
+                      const std::string& tmpFileName)
+        : format_(format), tmpFileName_(tmpFileName),
+          finalPath_(JoinFolderAndName(destFolderText, tmpFileName + format.extension)) {
         RefuseReadOnlyFile(finalPath_);
-        temporary_ = std::make_unique<TemporaryFile>(destFolderText, finalName, finalPath_);
+        temporary_ = std::make_unique<TemporaryFile>(destFolderText, tmpFileName + format.extension);
     }
 
-    void Encode(const Raster& spread, void (*encode)(const Raster&, ByteSink&)) {
-        FileSink sink(temporary_->Descriptor(), finalPath_);
-        encode(spread, sink);
+    void Encode(const Raster& spread) {
+        FileSink sink(temporary_->Descriptor());
+        format_.encode(spread, sink);
         sink.Close();
     }
 
-    void Commit() override { temporary_->RenameTo(finalPath_); }
+    void Commit() override {
+        InWriteStage(format_, tmpFileName_, [&] { temporary_->RenameTo(finalPath_); });
+    }
 
 private:
+    const SpreadFormat& format_;
+    std::string tmpFileName_;
     std::string finalPath_;
     std::unique_ptr<TemporaryFile> temporary_;
 };
@@ -147,15 +174,17 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
     if (format == nullptr) {
         return nullptr;
     }
-    if (destFolderText.empty()) {
-        throw EngineError("no destination folder given");
-    }
-    if (!IsPlainFileName(tmpFileName)) {
-        throw EngineError("\"" + tmpFileName + "\" is not a plain file name");
-    }
-    auto file = std::make_unique<EncodedSpreadFile>(destFolderText, tmpFileName + format->extension);
-    file->Encode(spread, format->encode);
-    return file;
+    return InWriteStage(*format, tmpFileName, [&] {
+        if (destFolderText.empty()) {
+            throw EngineError("no destination folder given");
+        }
+        if (!IsPlainFileName(tmpFileName)) {
+            throw EngineError("it is not a plain file name");
+        }
+        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName);
+        file->Encode(spread);
+        return file;
+    });
 }
 
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,

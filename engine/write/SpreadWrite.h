@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Error.h"
 #include "raster/Raster.h"
 
 #include <memory>
@@ -11,11 +12,17 @@ namespace vornalis {
 // exactly); empty for any other text.
 std::string SpreadFileExtension(const std::string& formatText);
 
+// The write stage's failure: "<tmpFileName><extension>: <format> spread cannot
+// be written: <cause>", the format as "PNG", "JPEG" or "BMP".
+EngineError SpreadWriteError(const std::string& formatText, const std::string& tmpFileName,
+                             const std::string& cause);
+
 // Writes the spread as <destination folder text><separator><tmpFileName><extension>
 // in the given format; any other format text writes nothing. The file goes to a
 // temporary file in the destination folder first and is renamed over the final
 // name, so an older file of that name stays whole when writing fails. Raises
-// EngineError when the name is not a plain file name or the file cannot be written.
+// SpreadWriteError when the name is not a plain file name or the file cannot be
+// written.
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
                  const std::string& formatText);
 
@@ -24,7 +31,7 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
 class PendingSpreadFile {
 public:
     virtual ~PendingSpreadFile() = default;
-    // Raises EngineError when the file cannot be put in place.
+    // Raises SpreadWriteError when the file cannot be put in place.
     virtual void Commit() = 0;
 };
 

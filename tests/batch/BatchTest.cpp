@@ -1,11 +1,14 @@
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/PngFixtures.h"
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,34 +193,104 @@ TEST(Batch, OptionsChooseBindingFormatGutterAndNames) {
     EXPECT_EQ((Rgb{bmp[firstPixel + 2], bmp[firstPixel + 1], bmp[firstPixel]}), last);
 }
 
-TEST(Batch, RunThatFailsPartWayNamesTheSpreadAndExits1) {
+// The last line of a text of lines.
+std::string LastLine(const std::string& text) {
+    const std::string lines = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+    const std::size_t lastBreak = lines.rfind('\n');
+    return lastBreak == std::string::npos ? lines : lines.substr(lastBreak + 1);
+}
+
+// Half of a file, as a copy cut short would leave it.
+std::string FirstHalf(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+}
+
+// A page of the booklet as a PNG file: 4 x 5 pixels of one colour.
+std::vector<std::uint8_t> PngPage() {
+    fixtures::PngRecipe recipe;
+    recipe.width = 4;
+    recipe.height = fixtures::kPageHeight;
+    recipe.rows.assign(fixtures::kPageHeight, std::vector<std::uint8_t>(4 * 3, 200));
+    return fixtures::EncodePng(recipe);
+}
+
+// A page that cannot be decoded stops the run at its spread; the failure line
+// names the spread, the page file as the page list has it, and why.
+TEST(Batch, UndecodablePageIsNamedInTheFailureLine) {
+    struct Case {
+        std::string page; // takes the place of p02.bmp
+        std::string content;
+        std::string cause;
+    };
+    ScratchFolder scratch;
+    fixtures::WritePage(scratch.path() / "page.bmp", 2);
+    const Case cases[] = {
+        {"p02.png", FirstHalf(PngPage()), "PNG page cannot be decoded: the file ends early"},
+        {"p02.jpg", "corrupt", "JPEG page cannot be decoded: Not a JPEG file: starts with 0x63 0x6f"},
+        {"p02.bmp", FirstHalf(fixtures::FileBytes(scratch.path() / "page.bmp")),
+         "BMP page cannot be decoded: pixel data is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), 8);
+        fs::remove(source.path() / "p02.bmp");
+        fixtures::WriteBytes(source.path() / c.page, c.content);
+        const BatchResult result = RunBatch({source.text(), destination.text()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
+        EXPECT_EQ(LastLine(result.err), "spread 2a failed: " + c.page + ": " + c.cause);
+        EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
+    }
+}
+
+// A spread that cannot be written stops the run there; the failure line names
+// the spread and its file.
+TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
     struct Case {
         std::string name;
-        bool corruptThirdPage;
         std::string destinationBelowScratch; // empty: an empty destination text
-        std::string failedSpread;
-        Names written;
+        Arguments options;
+        std::string failureLine;
+        Names written; // in the folder out, which holds a read-only 2b.jpg from the start
     };
+    const std::string missingFolder =
+        std::string("its temporary file cannot be created: ") + std::strerror(ENOENT);
     const Case cases[] = {
-        {"corrupt page index 2", true, "out", "2a", {"1a.png", "1b.png"}},
-        {"missing destination folder", false, "missing", "1a", {}},
-        {"empty destination text", false, "", "1a", {}},
+        {"missing destination folder",
+         "missing",
+         {},
+         "spread 1a failed: 1a.png: PNG spread cannot be written: " + missingFolder,
+         {"2b.jpg"}},
+        {"empty destination text",
+         "",
+         {},
+         "spread 1a failed: 1a.png: PNG spread cannot be written: no destination folder given",
+         {"2b.jpg"}},
+        {"read-only file in the way",
+         "out",
+         {"--format", "JPG"},
+         "spread 2b failed: 2b.jpg: JPEG spread cannot be written: the file there is read-only",
+         {"1a.jpg", "1b.jpg", "2a.jpg", "2b.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder source, scratch;
         fixtures::WriteBooklet(source.path(), 8);
-        if (c.corruptThirdPage) {
-            fixtures::WriteBytes(source.path() / "p02.bmp", "corrupt");
-        }
-        fs::create_directory(scratch.path() / "out");
+        const fs::path out = scratch.path() / "out";
+        fs::create_directory(out);
+        fixtures::WriteBytes(out / "2b.jpg", "older spread");
+        fs::permissions(out / "2b.jpg", fs::perms::owner_read);
         const std::string destination =
             c.destinationBelowScratch.empty() ? "" : (scratch.path() / c.destinationBelowScratch).string();
-        const BatchResult result = RunBatch({source.text(), destination});
+        Arguments arguments = c.options;
+        arguments.insert(arguments.end(), {source.text(), destination});
+        const BatchResult result = RunBatch(arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-        EXPECT_NE(result.err.find("spread " + c.failedSpread + " failed: "), std::string::npos) << result.err;
-        EXPECT_EQ(fixtures::FolderContent(scratch.path() / "out"), c.written);
+        EXPECT_EQ(LastLine(result.err), c.failureLine);
+        EXPECT_EQ(fixtures::FolderContent(out), c.written);
+        EXPECT_EQ(FileText(out / "2b.jpg"), "older spread");
     }
 }
 

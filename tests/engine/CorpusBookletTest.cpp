@@ -294,7 +294,7 @@ TEST_P(SampleLeftPage, SpreadHasTheLayoutAndPixelsThePageCallsFor) {
     settings.formatText = sampleCase.format;
     NullObserver observer;
     const JoinOutcome outcome = RunJoin(settings, kGutter, observer);
-    ASSERT_FALSE(outcome.failed) << outcome.failureCause;
+    ASSERT_FALSE(outcome.failure) << outcome.failure.value_or(JoinFailure{}).cause;
 
     const std::string extension = sampleCase.format == "PNG" ? ".png" : ".bmp";
     ASSERT_EQ(fixtures::FolderContent(destination.path()),

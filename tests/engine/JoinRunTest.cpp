@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ JoinSettings SettingsFor(const ScratchFolder& source, const std::string& destina
     settings.pageList = BuildPageList(source.text());
     settings.nameList = BuildNameList(settings.pageList.size(), NamingOptions{});
     return settings;
+}
+
+// The spread the run failed at; nothing when it wrote every spread.
+std::optional<std::size_t> FailedSpread(const JoinOutcome& outcome) {
+    return outcome.failure ? std::optional(outcome.failure->spreadIndex) : std::nullopt;
+}
+
+std::string FailureCause(const JoinOutcome& outcome) {
+    return outcome.failure ? outcome.failure->cause : std::string();
 }
 
 // Expects the spread file to hold the left page, the gutter and the right page.
@@ -86,7 +96,7 @@ TEST(RunJoin, EightPagesGiveFourSpreadsPairedForRightBinding) {
     fixtures::WriteBooklet(source.path(), 8);
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
-    EXPECT_FALSE(outcome.failed) << outcome.failureCause;
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     EXPECT_EQ(outcome.spreadsWritten, 4u);
     EXPECT_EQ(observer.events, (Names{"started 0 1a", "written 0", "started 1 1b", "written 1",
                                       "started 2 2a", "written 2", "started 3 2b", "written 3"}));
@@ -102,18 +112,18 @@ TEST(RunJoin, RerunReadsBindingFormatAndGutterAfreshAndOverwrites) {
     fixtures::WriteBooklet(source.path(), 8);
     RecordingObserver observer;
     JoinSettings settings = SettingsFor(source, destination.text());
-    ASSERT_FALSE(RunJoin(settings, 0, observer).failed);
+    ASSERT_FALSE(RunJoin(settings, 0, observer).failure);
 
-    settings.binding = 1;
+    settings.binding = Binding::left;
     const JoinOutcome second = RunJoin(settings, 3, observer);
-    EXPECT_FALSE(second.failed) << second.failureCause;
+    EXPECT_FALSE(second.failure) << FailureCause(second);
     ExpectSpread(destination.path() / "1a.png", 7, 0, 3);
     ExpectSpread(destination.path() / "1b.png", 1, 6, 3);
     ExpectSpread(destination.path() / "2a.png", 5, 2, 3);
     ExpectSpread(destination.path() / "2b.png", 3, 4, 3);
 
     settings.formatText = "BMP";
-    EXPECT_FALSE(RunJoin(settings, 0, observer).failed);
+    EXPECT_FALSE(RunJoin(settings, 0, observer).failure);
     EXPECT_EQ(fixtures::FolderContent(destination.path()),
               (Names{"1a.bmp", "1a.png", "1b.bmp", "1b.png", "2a.bmp", "2a.png", "2b.bmp", "2b.png"}));
 }
@@ -124,10 +134,9 @@ TEST(RunJoin, CorruptThirdPageStopsTheRunAtSpread2a) {
     fixtures::WriteBytes(source.path() / "p02.bmp", "\x89PNG\r\n\x1a\n this is no image");
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.failedSpread, 2u);
+    EXPECT_EQ(FailedSpread(outcome), 2u);
     EXPECT_EQ(outcome.spreadsWritten, 2u);
-    EXPECT_FALSE(outcome.failureCause.empty());
+    EXPECT_EQ(FailureCause(outcome), "p02.bmp: BMP page cannot be decoded: not a BMP file");
     EXPECT_EQ(observer.events,
               (Names{"started 0 1a", "written 0", "started 1 1b", "written 1", "started 2 2a"}));
     EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
@@ -156,8 +165,7 @@ TEST(RunJoin, FailsAtTheFirstSpreadWithoutWriting) {
             c.destinationBelowScratch.empty() ? "" : (scratch.path() / c.destinationBelowScratch).string();
         RecordingObserver observer;
         const JoinOutcome outcome = RunJoin(SettingsFor(source, destination), c.Nodo, observer);
-        EXPECT_TRUE(outcome.failed);
-        EXPECT_EQ(outcome.failedSpread, 0u);
+        EXPECT_EQ(FailedSpread(outcome), 0u);
         EXPECT_EQ(outcome.spreadsWritten, 0u);
         EXPECT_EQ(observer.events, (Names{"started 0 1a"}));
         EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
@@ -172,8 +180,7 @@ TEST(RunJoin, NameListShorterThanTheSpreadsFailsAtTheFirstSpreadWithoutName) {
     settings.nameList.resize(3);
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(settings, 0, observer);
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.failedSpread, 3u);
+    EXPECT_EQ(FailedSpread(outcome), 3u);
     EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png", "2a.png"}));
 }
 
@@ -194,8 +201,9 @@ TEST(RunJoin, NeverWritesOverOneOfItsOwnPages) {
         JoinSettings settings = SettingsFor(source, destination);
         settings.formatText = "BMP";
         const JoinOutcome outcome = RunJoin(settings, 0, observer);
-        EXPECT_TRUE(outcome.failed);
-        EXPECT_EQ(outcome.failedSpread, 0u);
+        EXPECT_EQ(FailedSpread(outcome), 0u);
+        EXPECT_EQ(FailureCause(outcome),
+                  "1a.bmp: BMP spread cannot be written: it is one of the pages being joined");
         EXPECT_EQ(outcome.spreadsWritten, 0u);
         EXPECT_EQ(fixtures::FileBytes(source.path() / "1a.bmp"), before);
         EXPECT_EQ(fixtures::FolderContent(source.path()), pageNames);
@@ -207,7 +215,7 @@ TEST(RunJoin, SourceFolderAsDestinationIsFineWhenNoPageCarriesASpreadsName) {
     fixtures::WriteBooklet(source.path(), 4);
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(SettingsFor(source, source.text()), 0, observer);
-    EXPECT_FALSE(outcome.failed) << outcome.failureCause;
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     ExpectSpread(source.path() / "1a.png", 0, 3);
     ExpectSpread(source.path() / "1b.png", 2, 1);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -71,25 +73,38 @@ TEST_F(PageDecode, ReadWholeFileReturnsEveryByte) {
     EXPECT_TRUE(ReadWholeFile(Write("empty.bin", {})).empty());
 }
 
-TEST_F(PageDecode, ReadWholeFileRefusesWhatIsNoReadableFileAndNamesIt) {
+// The message AFAssign fails with for entry ListNo; empty when it decoded.
+std::string DecodeFailure(const std::vector<std::string>& pages, std::size_t ListNo,
+                          const std::string& folderText) {
+    Raster page;
+    try {
+        AFAssign(page, pages, ListNo, folderText);
+    } catch (const EngineError& error) {
+        return error.what();
+    }
+    return std::string();
+}
+
+// The reason goes with the entry as the page list has it, not with the whole path.
+TEST_F(PageDecode, PageThatIsNoReadableFileFailsNamingItsEntry) {
     const std::string fifo = (folder / "pipe.png").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string subfolder = (folder / "sub.png").string();
-    std::filesystem::create_directory(subfolder);
-    std::vector<std::string> paths = {(folder / "missing.png").string(), subfolder, fifo};
+    std::filesystem::create_directory(folder / "sub.bmp");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing.png", "missing.png: PNG page cannot be decoded: the file cannot be opened: " +
+                            std::string(std::strerror(ENOENT))},
+        {"sub.bmp", "sub.bmp: BMP page cannot be decoded: it is not a regular file"},
+        {"pipe.png", "pipe.png: PNG page cannot be decoded: it is not a regular file"},
+    };
     if (::geteuid() != 0) {
-        const std::string locked = Write("locked.png", SmallPng());
+        const std::string locked = Write("locked.jpg", SmallPng());
         std::filesystem::permissions(locked, std::filesystem::perms::none);
-        paths.push_back(locked);
+        cases.emplace_back("locked.jpg",
+                           "locked.jpg: JPEG page cannot be decoded: the file cannot be opened: " +
+                               std::string(std::strerror(EACCES)));
     }
-    for (const auto& path : paths) {
-        SCOPED_TRACE(path);
-        try {
-            ReadWholeFile(path);
-            ADD_FAILURE() << "read without an error";
-        } catch (const EngineError& error) {
-            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-        }
+    for (const auto& [entry, message] : cases) {
+        EXPECT_EQ(DecodeFailure({entry}, 0, folder.string()), message);
     }
 }
 
@@ -117,10 +132,12 @@ TEST_F(PageDecode, AFAssignChoosesTheDecoderByTheExactExtension) {
     Raster page = Untouched();
     AFAssign(page, pages, 0, folder.string());
     EXPECT_EQ(page.width, 2);
-    for (std::size_t i : {1u, 2u}) {
-        SCOPED_TRACE(pages[i]);
-        Raster raster;
-        EXPECT_THROW(AFAssign(raster, pages, i, folder.string()), EngineError);
+    const std::pair<std::size_t, std::string> refusals[] = {
+        {1, "a.jpg: JPEG page cannot be decoded: "},
+        {2, "a.bmp: BMP page cannot be decoded: not a BMP file"},
+    };
+    for (const auto& [i, message] : refusals) {
+        EXPECT_EQ(DecodeFailure(pages, i, folder.string()).substr(0, message.size()), message);
     }
     for (std::size_t i : {3u, 4u, 5u}) {
         SCOPED_TRACE(pages[i]);

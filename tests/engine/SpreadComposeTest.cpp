@@ -190,19 +190,19 @@ void ExpectPageAt(const Raster& spread, int x0, const Raster& page, int firstCol
 
 TEST(PairPages, EightPagesPairAsTheBindingTableSays) {
     struct Case {
-        int binding;
+        const char* name;
+        Binding binding;
         std::vector<PagePair> spreads;
     };
     const Case cases[] = {
-        {0, {{0, 7}, {6, 1}, {2, 5}, {4, 3}}},
-        {1, {{7, 0}, {1, 6}, {5, 2}, {3, 4}}},
-        {5, {{7, 0}, {1, 6}, {5, 2}, {3, 4}}}, // any index but 0 is left binding
+        {"right", Binding::right, {{0, 7}, {6, 1}, {2, 5}, {4, 3}}},
+        {"left", Binding::left, {{7, 0}, {1, 6}, {5, 2}, {3, 4}}},
     };
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < c.spreads.size(); ++i) {
             const PagePair pair = PairPages(8, i, c.binding);
-            EXPECT_EQ(pair.left, c.spreads[i].left) << "binding " << c.binding << " spread " << i;
-            EXPECT_EQ(pair.right, c.spreads[i].right) << "binding " << c.binding << " spread " << i;
+            EXPECT_EQ(pair.left, c.spreads[i].left) << c.name << " binding, spread " << i;
+            EXPECT_EQ(pair.right, c.spreads[i].right) << c.name << " binding, spread " << i;
         }
     }
 }
@@ -601,10 +601,13 @@ TEST(ComposeSpread, GutterTooLargeToHoldFailsBeforeTakingMemory) {
 TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
     struct Case {
         std::size_t spreadIndex;
-        int binding;
+        Binding binding;
         std::string firstPage;
     };
-    const Case cases[] = {{0, 0, "p00.bmp"}, {1, 0, "p01.bmp"}, {0, 1, "p00.bmp"}, {1, 1, "p01.bmp"}};
+    const Case cases[] = {{0, Binding::right, "p00.bmp"},
+                          {1, Binding::right, "p01.bmp"},
+                          {0, Binding::left, "p00.bmp"},
+                          {1, Binding::left, "p01.bmp"}};
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
     const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
@@ -618,8 +621,8 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
             MakeSpread(left, right, pageList, source.text(), c.spreadIndex, c.binding, 0);
             ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
         } catch (const EngineError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.firstPage), std::string::npos)
-                << "spread " << c.spreadIndex << ", binding " << c.binding << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(c.firstPage + ": BMP page cannot be decoded: ", 0), 0u)
+                << "spread " << c.spreadIndex << ": " << error.what();
         }
     }
 }
@@ -630,7 +633,7 @@ TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     const std::vector<std::string> pageList{"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp",
                                             "p04.bmp", "p05.bmp", "p06.bmp", "p07.bmp"};
     Raster left, right;
-    MakeSpread(left, right, pageList, source.text(), 1, 0, 2);
+    MakeSpread(left, right, pageList, source.text(), 1, Binding::right, 2);
     ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
     const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
     EXPECT_EQ(ColorAt(left, 0, 0), (Color{six.red, six.green, six.blue}));

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,23 @@ void WriteFile(const fs::path& path, const std::string& text) {
 std::string ReadText(const fs::path& path) {
     const Bytes bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The message WriteSpread fails with; empty when it wrote.
+std::string WriteFailure(const Raster& spread, const std::string& destFolderText,
+                         const std::string& tmpFileName, const std::string& formatText) {
+    try {
+        WriteSpread(spread, destFolderText, tmpFileName, formatText);
+    } catch (const EngineError& error) {
+        return error.what();
+    }
+    return std::string();
+}
+
+// The write stage's message for a failure of spread file `fileName`.
+std::string WriteStageMessage(const std::string& fileName, const std::string& formatName,
+                              const std::string& cause) {
+    return fileName + ": " + formatName + " spread cannot be written: " + cause;
 }
 
 // A fresh folder `root` holding an empty destination folder `dest`.
@@ -136,24 +155,25 @@ TEST_F(SpreadWriteFolder, RefusesNamesThatWouldLandOutsideTheFolder) {
     for (const std::string& name : names) {
         EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), name, "PNG"), EngineError) << name;
     }
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "sub/1a", "PNG"),
+              WriteStageMessage("sub/1a.png", "PNG", "it is not a plain file name"));
     EXPECT_TRUE(Listing(dest).empty());
     EXPECT_EQ(Listing(root), std::vector<std::string>{"dest"});
 }
 
 TEST_F(SpreadWriteFolder, RefusesAnEmptyDestinationText) {
     const bool rootFileExisted = fs::exists("/1a.png");
-    EXPECT_THROW(WriteSpread(SmallSpread(), "", "1a", "PNG"), EngineError);
+    EXPECT_EQ(WriteFailure(SmallSpread(), "", "1a", "PNG"),
+              WriteStageMessage("1a.png", "PNG", "no destination folder given"));
     EXPECT_EQ(fs::exists("/1a.png"), rootFileExisted);
 }
 
 TEST_F(SpreadWriteFolder, MissingFolderFailsAndIsNotCreated) {
     const fs::path missing = root / "missing";
-    try {
-        WriteSpread(SmallSpread(), missing.string(), "1a", "JPG");
-        ADD_FAILURE() << "no error";
-    } catch (const EngineError& error) {
-        EXPECT_NE(std::string(error.what()).find("1a.jpg"), std::string::npos) << error.what();
-    }
+    EXPECT_EQ(
+        WriteFailure(SmallSpread(), missing.string(), "1a", "JPG"),
+        WriteStageMessage("1a.jpg", "JPEG",
+                          std::string("its temporary file cannot be created: ") + std::strerror(ENOENT)));
     EXPECT_FALSE(fs::exists(missing));
 }
 
@@ -178,7 +198,8 @@ TEST_F(SpreadWriteFolder, ReadOnlyFileIsNotReplaced) {
     const fs::path existing = dest / "1a.bmp";
     WriteFile(existing, "older spread");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "BMP"), EngineError);
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "BMP"),
+              WriteStageMessage("1a.bmp", "BMP", "the file there is read-only"));
     EXPECT_EQ(ReadText(existing), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.bmp"});
 }
@@ -187,7 +208,8 @@ TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
     WriteFile(dest / "1a.png", "older spread");
     Raster broken = SmallSpread();
     broken.bitsPerPixel = 2;
-    EXPECT_THROW(WriteSpread(broken, dest.string(), "1a", "PNG"), EngineError);
+    EXPECT_EQ(WriteFailure(broken, dest.string(), "1a", "PNG"),
+              WriteStageMessage("1a.png", "PNG", "cannot write an image of 2 bits per pixel"));
     EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
@@ -195,7 +217,9 @@ TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
 TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
     fs::create_directory(dest / "1a.jpg");
     WriteFile(dest / "1a.jpg" / "inside", "kept");
-    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "JPG"), EngineError);
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "JPG"),
+              WriteStageMessage("1a.jpg", "JPEG",
+                                std::string("it cannot be put in place: ") + std::strerror(EISDIR)));
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
     EXPECT_EQ(ReadText(dest / "1a.jpg" / "inside"), "kept");
 }
@@ -226,7 +250,8 @@ TEST_F(SpreadWriteFolder, WriteCutShortLeavesTheOlderFileAndNoTemporaryFile) {
     WriteFile(dest / "1a.png", "older spread");
     {
         const FileSizeLimit limit(64 * 1024);
-        EXPECT_THROW(WriteSpread(LargeSpread(), dest.string(), "1a", "PNG"), EngineError);
+        EXPECT_EQ(WriteFailure(LargeSpread(), dest.string(), "1a", "PNG"),
+                  WriteStageMessage("1a.png", "PNG", std::strerror(EFBIG)));
     }
     EXPECT_EQ(ReadText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
@@ -250,17 +275,17 @@ TEST(FileSink, FullDiskIsAnErrorAtWriteAndAtClose) {
     const std::uint8_t few[16] = {};
     const Bytes many(4 << 20);
     {
-        FileSink buffered(::open("/dev/full", O_WRONLY | O_CLOEXEC), "spread.png");
+        FileSink buffered(::open("/dev/full", O_WRONLY | O_CLOEXEC));
         EXPECT_NO_THROW(buffered.Write(few, sizeof few));
         try {
             buffered.Close();
             ADD_FAILURE() << "no error at close";
         } catch (const EngineError& error) {
-            EXPECT_NE(std::string(error.what()).find("spread.png"), std::string::npos) << error.what();
+            EXPECT_STREQ(error.what(), std::strerror(ENOSPC));
         }
     }
     {
-        FileSink direct(::open("/dev/full", O_WRONLY | O_CLOEXEC), "spread.png");
+        FileSink direct(::open("/dev/full", O_WRONLY | O_CLOEXEC));
         EXPECT_THROW(direct.Write(many.data(), many.size()), EngineError);
     }
 }
@@ -269,7 +294,7 @@ TEST_F(SpreadWriteFolder, FileSinkKeepsTheOrderOfSmallAndLargeWrites) {
     const fs::path path = dest / "out";
     Bytes expected;
     {
-        FileSink sink(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), path.string());
+        FileSink sink(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
         for (int round = 0; round < 3; ++round) {
             const Bytes small(1000, static_cast<std::uint8_t>(round));
             const Bytes large(3 << 20, static_cast<std::uint8_t>(10 + round));

@@ -90,8 +90,7 @@ public:
                 gate.acquire();
             }
             if (fail && i == 1) {
-                outcome.failed = true;
-                outcome.failedSpread = i;
+                outcome.failure = vornalis::JoinFailure{i, "the test's failure"};
                 return outcome;
             }
             observer.SpreadWritten(i);
@@ -268,6 +267,7 @@ private slots:
     void typicalUseWritesTheSpreads();
     void pageNamedInBytesThatAreNotUtf8IsStillJoined();
     void joinReadsTheListsAsTheyStand();
+    void joinBindsAtTheSideChosenInItsList();
 };
 
 void MainFormTest::initTestCase() {
@@ -981,6 +981,28 @@ void MainFormTest::joinReadsTheListsAsTheyStand() {
     const std::vector<std::string> expectedNames{"front", "back"};
     QVERIFY(received.pageList == expectedPages);
     QVERIFY(received.nameList == expectedNames);
+}
+
+// The first item of Cmb_Toji is right binding, the second left binding.
+void MainFormTest::joinBindsAtTheSideChosenInItsList() {
+    Window window;
+    std::optional<vornalis::Binding> received;
+    window.form.SetJoinRunner(
+        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
+            received = settings.binding;
+            return vornalis::JoinOutcome{};
+        });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    window.ChooseSource(source.path());
+    for (const auto& [item, binding] :
+         {std::pair{0, vornalis::Binding::right}, std::pair{1, vornalis::Binding::left}}) {
+        window.Get<QComboBox>("Cmb_Toji")->setCurrentIndex(item);
+        received.reset();
+        QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+        QVERIFY(received == binding);
+    }
 }
 
 QTEST_MAIN(MainFormTest)

@@ -24,7 +24,7 @@ std::uint32_t ReadU32(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Refuse(const std::string& cause) {
-    throw EngineError("BMP file: " + cause);
+    throw EngineError(cause);
 }
 
 // The header sizes understood: OS/2 1.x core (12), OS/2 2.x (16 and 64, their first

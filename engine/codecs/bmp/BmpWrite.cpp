@@ -194,7 +194,7 @@ void PutRows(const Raster& spread, ByteSink& out) {
 
 void EncodeBmp(const Raster& spread, ByteSink& out) {
     if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0) {
-        throw EngineError("BMP output: the raster has no writable format");
+        throw EngineError("the raster has no writable format");
     }
     const bool core = UsesCoreHeader(spread);
     const std::size_t entries = TableEntries(spread, core);
@@ -205,10 +205,10 @@ void EncodeBmp(const Raster& spread, ByteSink& out) {
                                     static_cast<std::uint64_t>(spread.height);
     const std::uint64_t fileSize = pixelOffset + imageSize;
     if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
-        throw EngineError("BMP output: the image is too large for a BMP file");
+        throw EngineError("the image is too large for a BMP file");
     }
     if (spread.stride != RowStride(spread.width, spread.bitsPerPixel) || spread.pixels.size() < imageSize) {
-        throw EngineError("BMP output: the raster's pixel buffer does not match its size");
+        throw EngineError("the raster's pixel buffer does not match its size");
     }
     std::vector<std::uint8_t> head;
     head.reserve(static_cast<std::size_t>(pixelOffset));

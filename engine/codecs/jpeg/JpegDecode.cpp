@@ -169,7 +169,7 @@ public:
 void DecodeJpeg(const std::vector<std::uint8_t>& file, Raster& page) {
     JpegSession session;
     if (!DecodeGuarded(session.context, file, page)) {
-        throw EngineError(std::string("JPEG file cannot be decoded: ") + session.context.message);
+        throw EngineError(session.context.message);
     }
 }
 

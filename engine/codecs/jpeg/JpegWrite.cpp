@@ -47,7 +47,7 @@ public:
             if (sinkError_) {
                 std::rethrow_exception(sinkError_);
             }
-            throw EngineError("JPEG encoding failed: " + std::string(errors_.message));
+            throw EngineError(errors_.message);
         }
         // Creating clears the whole structure but for its error manager.
         jpeg_create_compress(&info_);

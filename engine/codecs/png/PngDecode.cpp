@@ -173,8 +173,8 @@ void CheckImageDataCanFill(const ChunkSurvey& survey, std::uint64_t width, std::
     constexpr std::uint64_t kDeflateMaxRatio = 1032;
     const std::uint64_t pixelBytes = width * height * static_cast<std::uint64_t>(bitsPerPixel) / 8;
     if (pixelBytes / kDeflateMaxRatio > survey.imageDataBytes + 1) {
-        throw EngineError("PNG file cannot be decoded: too little image data for a " + std::to_string(width) +
-                          " x " + std::to_string(height) + " image");
+        throw EngineError("too little image data for a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " image");
     }
 }
 
@@ -476,7 +476,7 @@ public:
         }
         if (png == nullptr || info == nullptr) {
             png_destroy_read_struct(&png, &info, nullptr);
-            throw EngineError("PNG decoder could not be set up");
+            throw EngineError("the decoder could not be set up");
         }
     }
     ~PngReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
@@ -495,7 +495,7 @@ void DecodePng(const std::vector<std::uint8_t>& file, Raster& page) {
     context.size = file.size();
     PngReadStruct reader(context);
     if (!DecodeGuarded(reader.png, reader.info, context, page)) {
-        throw EngineError(std::string("PNG file cannot be decoded: ") + context.message);
+        throw EngineError(context.message);
     }
 }
 

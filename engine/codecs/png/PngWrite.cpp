@@ -155,7 +155,7 @@ class ImageDataWriter {
 public:
     explicit ImageDataWriter(ByteSink& out) : out_(out), chunk_("IDAT", kMaxIdatBytes) {
         if (deflateInit2(&stream_, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            throw EngineError("cannot start PNG compression");
+            throw EngineError("the compressor could not be started");
         }
         SetOutput();
     }
@@ -189,7 +189,7 @@ private:
     int Deflate(int flush) {
         const int result = deflate(&stream_, flush);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-            throw EngineError("PNG compression failed");
+            throw EngineError("the compression failed");
         }
         if (stream_.avail_out == 0) {
             chunk_.Emit(kMaxIdatBytes, out_);
