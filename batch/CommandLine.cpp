@@ -1,67 +1,86 @@
 #include "CommandLine.h"
 
+#include <getopt.h>
+
 #include <cstddef>
 #include <string_view>
 
 namespace vornalis::batch {
 
-CommandLine ParseCommandLine(int argc, char** argv) {
-    CommandLine line;
-    bool optionsEnded = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view argument = argv[k];
-        if (optionsEnded || !argument.starts_with("--")) {
-            line.operands.emplace_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help") {
-            line.help = true;
-            return line;
-        }
-        if (argument == "--version") {
-            line.version = true;
-            return line;
-        }
-        if (argument == "--list") {
-            line.list = true;
-            continue;
-        }
-        if (argument != "--prefix" && argument != "--digits" && argument != "--binding" &&
-            argument != "--format" && argument != "--gutter") {
-            throw UsageError{"unknown option " + std::string(argument)};
-        }
-        if (k + 1 >= argc) {
-            throw UsageError{std::string(argument) + " needs a value"};
-        }
-        const std::string value = argv[++k];
-        if (argument == "--prefix") {
-            line.naming.fixedName = true;
-            line.naming.prefix = value;
-        } else if (argument == "--digits") {
-            line.naming.fixedDigits = true;
-            line.naming.digitsText = value;
-        } else if (argument == "--binding") {
-            if (value != "right" && value != "left") {
-                throw UsageError{"--binding takes right or left, not " + value};
-            }
-            line.binding = value == "right" ? Binding::right : Binding::left;
-            line.joinOnlyOptions.emplace_back(argument);
-        } else if (argument == "--format") {
-            if (value != "PNG" && value != "JPG" && value != "BMP") {
-                throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
-            }
-            line.formatText = value;
-            line.joinOnlyOptions.emplace_back(argument);
-        } else {
-            line.gutterChecked = true;
-            line.gutterText = value;
-            line.joinOnlyOptions.emplace_back(argument);
+namespace {
+
+// The values getopt_long gives the long options that have no short form.
+enum OptionCode : int { kList = 256, kBinding, kFormat, kGutter, kPrefix, kDigits };
+
+constexpr option kLongOptions[] = {
+    {"list", no_argument, nullptr, kList},
+    {"binding", required_argument, nullptr, kBinding},
+    {"format", required_argument, nullptr, kFormat},
+    {"gutter", required_argument, nullptr, kGutter},
+    {"prefix", required_argument, nullptr, kPrefix},
+    {"digits", required_argument, nullptr, kDigits},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ":" makes getopt_long report a missing value apart from an
+// unknown option, and say nothing itself.
+constexpr const char* kShortOptions = ":qhV";
+
+std::string LongOptionName(int code) {
+    for (const option& candidate : kLongOptions) {
+        if (candidate.val == code && candidate.name != nullptr) {
+            return std::string("--") + candidate.name;
         }
     }
+    return {};
+}
+
+// What getopt_long refused, as the problem line says it: a long option given a
+// value it does not take, an unknown short option, or an unknown long option as
+// it was written up to any "=".
+UsageError RefusedOption(int code, std::string_view argument) {
+    if (const std::string name = LongOptionName(code); !name.empty()) {
+        return UsageError{name + " takes no value"};
+    }
+    if (code != 0) {
+        return UsageError{"unknown option -" + std::string(1, static_cast<char>(code))};
+    }
+    return UsageError{"unknown option " + std::string(argument.substr(0, argument.find('=')))};
+}
+
+// The options with a value; the last three shape the spreads, which a listing does not make.
+void TakeValue(CommandLine& line, int code, const std::string& value) {
+    if (code == kPrefix) {
+        line.naming.fixedName = true;
+        line.naming.prefix = value;
+        return;
+    }
+    if (code == kDigits) {
+        line.naming.fixedDigits = true;
+        line.naming.digitsText = value;
+        return;
+    }
+    if (code == kBinding) {
+        if (value != "right" && value != "left") {
+            throw UsageError{"--binding takes right or left, not " + value};
+        }
+        line.binding = value == "right" ? Binding::right : Binding::left;
+    } else if (code == kFormat) {
+        if (value != "PNG" && value != "JPG" && value != "BMP") {
+            throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
+        }
+        line.formatText = value;
+    } else {
+        line.gutterChecked = true;
+        line.gutterText = value;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
+}
+
+void CheckOperands(const CommandLine& line) {
     if (line.list && !line.joinOnlyOptions.empty()) {
         throw UsageError{line.joinOnlyOptions.front() + " does not go with --list"};
     }
@@ -69,6 +88,44 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (line.operands.size() != wanted) {
         throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};
     }
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    opterr = 0;
+    optind = 0; // 0, not 1: glibc then starts afresh, as a second parse needs
+    for (;;) {
+        const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (code == -1) {
+            break;
+        }
+        switch (code) {
+        case 'h':
+            line.help = true;
+            return line;
+        case 'V':
+            line.version = true;
+            return line;
+        case 'q':
+            line.quiet = true;
+            break;
+        case kList:
+            line.list = true;
+            break;
+        case ':':
+            throw UsageError{LongOptionName(optopt) + " needs a value"};
+        case '?':
+            throw RefusedOption(optopt, argv[optind - 1]);
+        default:
+            TakeValue(line, code, optarg);
+        }
+    }
+    for (int k = optind; k < argc; ++k) {
+        line.operands.emplace_back(argv[k]);
+    }
+    CheckOperands(line);
     return line;
 }
 

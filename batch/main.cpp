@@ -4,14 +4,17 @@
 #include "CommandLine.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
+#include "TrapWarnings.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "run/JoinRun.h"
+#include "write/SpreadWrite.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -24,9 +27,21 @@ constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
+constexpr const char* kProgramName = "vornalis-batch";
+
+void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
+    if (line.quiet) {
+        return;
+    }
+    for (const std::string& warning : warnings) {
+        std::cerr << kProgramName << ": warning: " << warning << '\n';
+    }
+}
+
 int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
     const std::vector<std::string> nameList = BuildNameList(pageList.size(), line.naming);
+    Warn(line, SourceWarnings(line.operands[0], pageList));
     for (const std::string& page : pageList) {
         std::cout << page << '\n';
     }
@@ -45,13 +60,17 @@ int JoinFolder(const CommandLine& line) {
     settings.nameList = BuildNameList(settings.pageList.size(), line.naming);
     settings.binding = line.binding;
     settings.formatText = line.formatText;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     if (const auto refusal = JoinRefusal(settings.pageList.size())) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
+    Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
+                                   line.naming.fixedName ? line.naming.prefix : std::string(),
+                                   SpreadFileExtension(settings.formatText)));
 
-    ProgressReport progress(settings.pageList.size() / 2, isatty(STDERR_FILENO) == 1);
+    ProgressReport progress(settings.pageList.size() / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
     if (const auto& failure = outcome.failure) {
@@ -65,12 +84,12 @@ int JoinFolder(const CommandLine& line) {
     return outcome.failure ? kExitFailedPartWay : kExitAllWritten;
 }
 
-int Run(int argc, char** argv) {
+int Act(int argc, char** argv) {
     CommandLine line;
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "vornalis-batch: " << error.problem << '\n' << kUsageText;
+        std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
         return kExitNotStarted;
     }
     if (line.help) {
@@ -78,7 +97,7 @@ int Run(int argc, char** argv) {
         return kExitAllWritten;
     }
     if (line.version) {
-        std::cout << "vornalis-batch " << VORNALIS_VERSION << '\n';
+        std::cout << kProgramName << ' ' << VORNALIS_VERSION << '\n';
         return kExitAllWritten;
     }
     try {
@@ -87,6 +106,27 @@ int Run(int argc, char** argv) {
         std::cerr << ErrorDisplayText(error.what()) << '\n';
         return kExitNotStarted;
     }
+}
+
+// Output that never arrived (a full disk, a closed pipe) must not pass for
+// success; standard output goes through C's stdio, whose buffer is written
+// out here at the latest.
+bool StandardOutputWritten() {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0 && std::cout) {
+        return true;
+    }
+    std::cerr << kProgramName << ": cannot write to standard output: "
+              << (error != 0 ? std::strerror(error) : "write error") << '\n';
+    return false;
+}
+
+int Run(int argc, char** argv) {
+    const int status = Act(argc, argv);
+    return StandardOutputWritten() ? status : kExitNotStarted;
 }
 
 } // namespace
