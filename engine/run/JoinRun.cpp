@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,30 +30,14 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-// Renaming a spread over one of the run's pages would destroy that page, so a
-// spread whose file is a page (by identity, whatever the spelling) is refused.
-bool IsOneOfThePages(const std::string& outputPath, const JoinSettings& settings) {
-    std::error_code error;
-    if (!std::filesystem::exists(outputPath, error)) {
-        return false;
-    }
+// Where the run's pages are, which no spread may replace.
+std::vector<std::string> PageFiles(const JoinSettings& settings) {
+    std::vector<std::string> files;
+    files.reserve(settings.pageList.size());
     for (const std::string& page : settings.pageList) {
-        const std::string pagePath = JoinFolderAndName(settings.sourceFolderText, page);
-        if (std::filesystem::equivalent(outputPath, pagePath, error)) {
-            return true;
-        }
+        files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
-    return false;
-}
-
-// The writer refuses an empty destination itself; this adds the check that
-// needs the run's page list.
-void CheckDestination(const JoinSettings& settings, const std::string& tmpFileName) {
-    const std::string extension = SpreadFileExtension(settings.formatText);
-    if (!extension.empty() &&
-        IsOneOfThePages(JoinFolderAndName(settings.destFolderText, tmpFileName + extension), settings)) {
-        throw SpreadWriteError(settings.formatText, tmpFileName, "it is one of the pages being joined");
-    }
+    return files;
 }
 
 } // namespace
@@ -94,7 +76,8 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), Nodo_(Nodo), observer_(observer), slots_(settings.pageList.size() / 2) {}
+        : settings_(settings), pageFiles_(PageFiles(settings)), Nodo_(Nodo), observer_(observer),
+          slots_(settings.pageList.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -142,8 +125,8 @@ private:
         const std::string& tmpFileName = settings_.nameList[i];
         MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
                    settings_.binding, Nodo_);
-        CheckDestination(settings_, tmpFileName);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText);
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
+                                 pageFiles_);
     }
 
     void CommitInOrder() {
@@ -200,6 +183,7 @@ private:
     }
 
     const JoinSettings& settings_;
+    const std::vector<std::string> pageFiles_;
     const std::int32_t Nodo_;
     JoinObserver& observer_;
 

@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +46,19 @@ const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
         }
     }
     return nullptr;
+}
+
+// Renaming a spread over one of the run's pages would destroy that page.
+void RefusePageFile(const std::string& path, const std::vector<std::string>& pageFiles) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    for (const std::string& page : pageFiles) {
+        if (std::filesystem::equivalent(path, page, error)) {
+            throw EngineError("it is one of the pages being joined");
+        }
+    }
 }
 
 // Replacing a file by renaming would succeed on a read-only one, which must
@@ -110,23 +126,6 @@ private:
     bool renamed_ = false;
 };
 
-} // namespace
-
-std::string SpreadFileExtension(const std::string& formatText) {
-    const SpreadFormat* format = FindSpreadFormat(formatText);
-    return format == nullptr ? std::string() : format->extension;
-}
-
-EngineError SpreadWriteError(const std::string& formatText, const std::string& tmpFileName,
-                             const std::string& cause) {
-    const SpreadFormat* format = FindSpreadFormat(formatText);
-    const std::string fileName = format == nullptr ? tmpFileName : tmpFileName + format->extension;
-    const std::string formatName = format == nullptr ? formatText : format->name;
-    return EngineError(fileName + ": " + formatName + " spread cannot be written: " + cause);
-}
-
-namespace {
-
 // Runs a step of writing a spread's file; whatever it raises comes out in the
 // write stage's shape, naming the file.
 template <typename Step>
@@ -134,16 +133,18 @@ auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, St
     try {
         return step();
     } catch (const std::exception& error) {
-        throw SpreadWriteError(format.text, tmpFileName, error.what());
+        throw EngineError(tmpFileName + format.extension + ": " + format.name +
+                          " spread cannot be written: " + error.what());
     }
 }
 
 class EncodedSpreadFile final : public PendingSpreadFile {
 public:
     EncodedSpreadFile(const SpreadFormat& format, const std::string& destFolderText,
-                      const std::string& tmpFileName)
+                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles)
         : format_(format), tmpFileName_(tmpFileName),
           finalPath_(JoinFolderAndName(destFolderText, tmpFileName + format.extension)) {
+        RefusePageFile(finalPath_, pageFiles);
         RefuseReadOnlyFile(finalPath_);
         temporary_ = std::make_unique<TemporaryFile>(destFolderText, tmpFileName + format.extension);
     }
@@ -167,9 +168,15 @@ private:
 
 } // namespace
 
+std::string SpreadFileExtension(const std::string& formatText) {
+    const SpreadFormat* format = FindSpreadFormat(formatText);
+    return format == nullptr ? std::string() : format->extension;
+}
+
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName,
-                                                     const std::string& formatText) {
+                                                     const std::string& formatText,
+                                                     const std::vector<std::string>& pageFiles) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     if (format == nullptr) {
         return nullptr;
@@ -181,7 +188,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
         if (!IsPlainFileName(tmpFileName)) {
             throw EngineError("it is not a plain file name");
         }
-        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName);
+        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName, pageFiles);
         file->Encode(spread);
         return file;
     });
@@ -189,7 +196,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
 
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
                  const std::string& formatText) {
-    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText)) {
+    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText, {})) {
         file->Commit();
     }
 }

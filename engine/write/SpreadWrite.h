@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Error.h"
 #include "raster/Raster.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vornalis {
 
@@ -12,17 +12,13 @@ namespace vornalis {
 // exactly); empty for any other text.
 std::string SpreadFileExtension(const std::string& formatText);
 
-// The write stage's failure: "<tmpFileName><extension>: <format> spread cannot
-// be written: <cause>", the format as "PNG", "JPEG" or "BMP".
-EngineError SpreadWriteError(const std::string& formatText, const std::string& tmpFileName,
-                             const std::string& cause);
-
 // Writes the spread as <destination folder text><separator><tmpFileName><extension>
 // in the given format; any other format text writes nothing. The file goes to a
 // temporary file in the destination folder first and is renamed over the final
 // name, so an older file of that name stays whole when writing fails. Raises
-// SpreadWriteError when the name is not a plain file name or the file cannot be
-// written.
+// EngineError when the name is not a plain file name or the file cannot be
+// written, as "<tmpFileName><extension>: <format> spread cannot be written:
+// <cause>", the format as "PNG", "JPEG" or "BMP".
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
                  const std::string& formatText);
 
@@ -31,14 +27,17 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
 class PendingSpreadFile {
 public:
     virtual ~PendingSpreadFile() = default;
-    // Raises SpreadWriteError when the file cannot be put in place.
+    // Raises EngineError, as WriteSpread does, when the file cannot be put in place.
     virtual void Commit() = 0;
 };
 
 // The first half of WriteSpread: every check and the whole encoding, up to the
-// rename. Returns nothing for a format text that writes nothing.
+// rename. A spread whose file is one of pageFiles (by identity, whatever the
+// spelling) is refused: renaming over it would destroy that page. Returns
+// nothing for a format text that writes nothing.
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName,
-                                                     const std::string& formatText);
+                                                     const std::string& formatText,
+                                                     const std::vector<std::string>& pageFiles);
 
 } // namespace vornalis
