@@ -1,5 +1,6 @@
 #include "TrapWarnings.h"
 
+#include "lists/NameList.h"
 #include "lists/Paths.h"
 
 #include <algorithm>
@@ -122,10 +123,16 @@ std::optional<std::string> NumberOrderWarning(const std::vector<std::string>& pa
     return std::nullopt;
 }
 
-// The sheet number and side that follow the prefix and precede the extension.
-bool IsSheetSide(std::string_view text) {
-    return text.size() >= 2 && (text.back() == 'a' || text.back() == 'b') &&
-           std::all_of(text.begin(), text.end() - 1, IsDigit);
+// A spread's name as this run names spreads: the prefix, a sheet number and
+// side, the extension.
+bool NamedLikeASpread(std::string_view name, const std::string& prefix, const std::string& extension) {
+    if (name.size() <= prefix.size() + extension.size() || !name.starts_with(prefix) ||
+        !name.ends_with(extension)) {
+        return false;
+    }
+    const std::string_view sheetSide =
+        name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    return SheetSideLength(sheetSide) == sheetSide.size();
 }
 
 } // namespace
@@ -153,11 +160,7 @@ std::vector<std::string> DestinationWarnings(const std::string& destFolderText,
     }
     std::vector<std::string> leftOver;
     for (const std::string& file : FileNamesIn(destFolderText)) {
-        const std::string_view name = file;
-        if (name.size() > prefix.size() + extension.size() && name.starts_with(prefix) &&
-            name.ends_with(extension) &&
-            IsSheetSide(name.substr(prefix.size(), name.size() - prefix.size() - extension.size())) &&
-            !written.contains(file)) {
+        if (NamedLikeASpread(file, prefix, extension) && !written.contains(file)) {
             leftOver.push_back(file);
         }
     }

@@ -2,6 +2,7 @@
 // with the same lists, checks and texts as the window.
 
 #include "CommandLine.h"
+#include "EndingSignals.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
@@ -119,8 +120,9 @@ bool StandardOutputWritten() {
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
-    std::cerr << kProgramName << ": cannot write to standard output: "
-              << (error != 0 ? std::strerror(error) : "write error") << '\n';
+    std::cerr << kProgramName
+              << ": cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
+              << '\n';
     return false;
 }
 
@@ -133,5 +135,6 @@ int Run(int argc, char** argv) {
 } // namespace vornalis::batch
 
 int main(int argc, char** argv) {
+    vornalis::batch::RemoveTemporaryFilesOnEndingSignals();
     return vornalis::batch::Run(argc, argv);
 }

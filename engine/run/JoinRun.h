@@ -56,8 +56,9 @@ struct JoinOutcome {
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
-// loop and is reported in the outcome, never raised. Call after JoinRefusal gave
-// nothing.
+// loop and is reported in the outcome, never raised. First it removes the
+// temporary spread files that a killed run left in the destination folder.
+// Call after JoinRefusal gave nothing.
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
 
 } // namespace vornalis
