@@ -22,6 +22,7 @@ using batchtest::BatchProcess;
 using batchtest::BatchResult;
 using batchtest::Names;
 using batchtest::RunBatch;
+using fixtures::HiddenFiles;
 using fixtures::ScratchFolder;
 
 constexpr int kPageWidth = 800;
@@ -51,16 +52,6 @@ void WriteSlowBooklet(const fs::path& folder) {
         fs::create_hard_link(first,
                              folder / ("p" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".png"));
     }
-}
-
-Names HiddenFiles(const fs::path& folder) {
-    Names hidden;
-    for (const std::string& name : fixtures::FolderContent(folder)) {
-        if (name.starts_with(".")) {
-            hidden.push_back(name);
-        }
-    }
-    return hidden;
 }
 
 // Waits until the first spread is in place and the next one's temporary file

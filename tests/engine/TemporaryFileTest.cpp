@@ -21,18 +21,9 @@ namespace vornalis {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::HiddenFiles;
 using fixtures::ScratchFolder;
 using Names = std::vector<std::string>;
-
-Names HiddenFiles(const fs::path& folder) {
-    Names hidden;
-    for (const std::string& name : fixtures::FolderContent(folder)) {
-        if (name.starts_with(".")) {
-            hidden.push_back(name);
-        }
-    }
-    return hidden;
-}
 
 // An open descriptor holding the lock that a run holds on a file it writes.
 class HeldLock {
