@@ -23,7 +23,7 @@ for n in 1 2 3 4 5 6 7 8; do
         -fill none -draw 'rectangle 6,6 153,219' -strip "PNG24:$BOOKLET/pages/page0$n.png"
 done
 
-"$BUILD/batch/vornalis-batch" --gutter 12 "$BOOKLET/pages" "$BOOKLET/spreads" >/dev/null 2>&1
+"$BUILD/batch/vornalis-batch" --quiet --gutter=12 "$BOOKLET/pages" "$BOOKLET/spreads" >/dev/null
 cp "$BOOKLET/spreads/1a.png" "$OUT/spread-1a.png"
 
 # The window on a bare X server (no frame), made taller so that both lists
