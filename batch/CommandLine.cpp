@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "lists/IntegerText.h"
 
+#include <getopt.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,12 +13,63 @@ namespace vornalis::batch {
 
 namespace {
 
-// The argument after option k, which becomes the next one looked at.
-std::string OptionValue(std::string_view option, int argc, char** argv, int& k) {
-    if (k + 1 >= argc) {
-        throw UsageError{std::string(option) + " needs a value"};
+// The values getopt_long gives the long options that have no short form.
+enum OptionCode : int {
+    kList = 256,
+    kBinding,
+    kFormat,
+    kGutter,
+    kPrefix,
+    kDigits,
+    kPad,
+    kPairs,
+    kCreep,
+    kRotateBack,
+    kPreview
+};
+
+constexpr option kLongOptions[] = {
+    {"list", no_argument, nullptr, kList},
+    {"binding", required_argument, nullptr, kBinding},
+    {"format", required_argument, nullptr, kFormat},
+    {"gutter", required_argument, nullptr, kGutter},
+    {"prefix", required_argument, nullptr, kPrefix},
+    {"digits", required_argument, nullptr, kDigits},
+    {"pad", required_argument, nullptr, kPad},
+    {"pairs", no_argument, nullptr, kPairs},
+    {"creep", required_argument, nullptr, kCreep},
+    {"rotate-back", no_argument, nullptr, kRotateBack},
+    {"preview", required_argument, nullptr, kPreview},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The leading ":" makes getopt_long report a missing value apart from an
+// unknown option, and say nothing itself.
+constexpr const char* kShortOptions = ":qhV";
+
+std::string LongOptionName(int code) {
+    for (const option& candidate : kLongOptions) {
+        if (candidate.val == code && candidate.name != nullptr) {
+            return std::string("--") + candidate.name;
+        }
     }
-    return argv[++k];
+    return {};
+}
+
+// What getopt_long refused, as the problem line says it: a long option given a
+// value it does not take, an unknown short option, or an unknown long option as
+// it was written up to any "=".
+UsageError RefusedOption(int code, std::string_view argument) {
+    if (const std::string name = LongOptionName(code); !name.empty()) {
+        return UsageError{name + " takes no value"};
+    }
+    if (code != 0) {
+        return UsageError{"unknown option -" + std::string(1, static_cast<char>(code))};
+    }
+    return UsageError{"unknown option " + std::string(argument.substr(0, argument.find('=')))};
 }
 
 PagePadding PaddingOf(const std::string& value) {
@@ -44,40 +97,76 @@ std::int32_t CreepPixels(const std::string& value) {
 }
 
 // The options that pad, pair, creep, turn and preview the booklet; false for
-// any other argument.
-bool TakePrintOption(std::string_view option, int argc, char** argv, int& k, CommandLine& line) {
-    if (option == "--pairs") {
+// any other option.
+bool TakePrintOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
+    case kPairs:
         line.pairs = true;
-    } else if (option == "--rotate-back") {
+        return true;
+    case kPad:
+        line.print.padding = PaddingOf(value);
+        return true;
+    case kRotateBack:
         line.print.rotateBacks = true;
-        line.joinOnlyOptions.emplace_back(option);
-    } else if (option == "--pad") {
-        line.print.padding = PaddingOf(OptionValue(option, argc, argv, k));
-    } else if (option == "--creep") {
-        line.print.creep = CreepPixels(OptionValue(option, argc, argv, k));
-        line.joinOnlyOptions.emplace_back(option);
-    } else if (option == "--preview") {
-        line.print.previewFile = OptionValue(option, argc, argv, k);
-        line.joinOnlyOptions.emplace_back(option);
-    } else {
+        break;
+    case kCreep:
+        line.print.creep = CreepPixels(value);
+        break;
+    case kPreview:
+        line.print.previewFile = value;
+        break;
+    default:
         return false;
     }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
     return true;
+}
+
+// The options with a value; the last three shape the spreads, which a listing does not make.
+void TakeValue(CommandLine& line, int code, const std::string& value) {
+    if (code == kPrefix) {
+        line.naming.fixedName = true;
+        line.naming.prefix = value;
+        return;
+    }
+    if (code == kDigits) {
+        line.naming.fixedDigits = true;
+        line.naming.digitsText = value;
+        return;
+    }
+    if (code == kBinding) {
+        if (value != "right" && value != "left") {
+            throw UsageError{"--binding takes right or left, not " + value};
+        }
+        line.binding = value == "right" ? Binding::right : Binding::left;
+    } else if (code == kFormat) {
+        if (value != "PNG" && value != "JPG" && value != "BMP") {
+            throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
+        }
+        line.formatText = value;
+    } else {
+        line.gutterChecked = true;
+        line.gutterText = value;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
 }
 
 // Options meaningless with --list are refused there, except --binding, which
 // chooses the pairing --pairs shows.
-void CheckListOptions(const CommandLine& line) {
+void CheckOperands(const CommandLine& line) {
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
     }
-    if (!line.list) {
-        return;
-    }
-    for (const std::string& option : line.joinOnlyOptions) {
-        if (!(line.pairs && option == "--binding")) {
-            throw UsageError{option + " does not go with --list"};
+    if (line.list) {
+        for (const std::string& option : line.joinOnlyOptions) {
+            if (!(line.pairs && option == "--binding")) {
+                throw UsageError{option + " does not go with --list"};
+            }
         }
+    }
+    const std::size_t wanted = line.list ? 1 : 2;
+    if (line.operands.size() != wanted) {
+        throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};
     }
 }
 
@@ -85,66 +174,40 @@ void CheckListOptions(const CommandLine& line) {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine line;
-    bool optionsEnded = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view argument = argv[k];
-        if (optionsEnded || !argument.starts_with("--")) {
-            line.operands.emplace_back(argument);
-            continue;
+    opterr = 0;
+    optind = 0; // 0, not 1: glibc then starts afresh, as a second parse needs
+    for (;;) {
+        const int code = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (code == -1) {
+            break;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "--help") {
+        switch (code) {
+        case 'h':
             line.help = true;
             return line;
-        }
-        if (argument == "--version") {
+        case 'V':
             line.version = true;
             return line;
-        }
-        if (argument == "--list") {
+        case 'q':
+            line.quiet = true;
+            break;
+        case kList:
             line.list = true;
-            continue;
-        }
-        if (TakePrintOption(argument, argc, argv, k, line)) {
-            continue;
-        }
-        if (argument != "--prefix" && argument != "--digits" && argument != "--binding" &&
-            argument != "--format" && argument != "--gutter") {
-            throw UsageError{"unknown option " + std::string(argument)};
-        }
-        const std::string value = OptionValue(argument, argc, argv, k);
-        if (argument == "--prefix") {
-            line.naming.fixedName = true;
-            line.naming.prefix = value;
-        } else if (argument == "--digits") {
-            line.naming.fixedDigits = true;
-            line.naming.digitsText = value;
-        } else if (argument == "--binding") {
-            if (value != "right" && value != "left") {
-                throw UsageError{"--binding takes right or left, not " + value};
+            break;
+        case ':':
+            throw UsageError{LongOptionName(optopt) + " needs a value"};
+        case '?':
+            throw RefusedOption(optopt, argv[optind - 1]);
+        default:
+            if (!TakePrintOption(line, code, optarg)) {
+                TakeValue(line, code, optarg);
             }
-            line.binding = value == "right" ? Binding::right : Binding::left;
-            line.joinOnlyOptions.emplace_back(argument);
-        } else if (argument == "--format") {
-            if (value != "PNG" && value != "JPG" && value != "BMP") {
-                throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
-            }
-            line.formatText = value;
-            line.joinOnlyOptions.emplace_back(argument);
-        } else {
-            line.gutterChecked = true;
-            line.gutterText = value;
-            line.joinOnlyOptions.emplace_back(argument);
         }
     }
-    CheckListOptions(line);
-    const std::size_t wanted = line.list ? 1 : 2;
-    if (line.operands.size() != wanted) {
-        throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};
+    for (int k = optind; k < argc; ++k) {
+        line.operands.emplace_back(argv[k]);
     }
+    CheckOperands(line);
     return line;
 }
 

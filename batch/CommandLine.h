@@ -10,36 +10,39 @@
 namespace vornalis::batch {
 
 inline constexpr const char* kUsageText =
-    "usage: vornalis-batch --list [--pad end|before-last] [--pairs [--binding right|left]]\n"
-    "                      [--prefix TEXT] [--digits TEXT] SOURCE\n"
-    "       vornalis-batch [--binding right|left] [--format PNG|JPG|BMP] [--gutter TEXT]\n"
-    "                      [--pad end|before-last] [--creep PIXELS] [--rotate-back]\n"
-    "                      [--preview FILE] [--prefix TEXT] [--digits TEXT] SOURCE DEST\n"
-    "       vornalis-batch --help | --version\n";
+    "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
+    "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n";
+
+inline constexpr const char* kTryHelpText = "Try 'vornalis-batch --help' for more information.\n";
 
 inline constexpr const char* kOptionHelpText =
+    "Join the pages of a saddle-stitched booklet in SOURCE (PNG, JPEG or BMP files\n"
+    "named in reading order) into one spread per sheet side, written to DEST as\n"
+    "1a, 1b, 2a, 2b, ...\n"
     "\n"
-    "Joins the pages of a saddle-stitched booklet in SOURCE (PNG, JPEG or BMP files in\n"
-    "reading order) into one spread per sheet side, written to DEST as 1a, 1b, 2a, ...\n"
+    "      --list             print the page files, a line \"--\", then the spread names\n"
+    "      --binding=SIDE     right (the default) or left\n"
+    "      --format=FORMAT    PNG (the default), JPG or BMP\n"
+    "      --gutter=PIXELS    a blank gutter of PIXELS between the two pages\n"
+    "      --prefix=NAME      put NAME before every spread name\n"
+    "      --digits=DIGITS    pad sheet numbers with zeros to DIGITS digits\n"
+    "      --pad=WHERE        add blank pages up to a multiple of 4: at the end, or\n"
+    "                         before-last so that the back cover stays last\n"
+    "      --pairs            with --list: one line per spread instead, NAME, LEFT and\n"
+    "                         RIGHT page separated by tabs\n"
+    "      --creep=PIXELS     move the pages of inner sheets toward the fold, up to\n"
+    "                         PIXELS on the innermost sheet\n"
+    "      --rotate-back      turn every b spread by 180 degrees, for printers that\n"
+    "                         turn the back of the sheet upside down\n"
+    "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
+    "                         spread is written\n"
+    "  -q, --quiet            no progress and no warnings on standard error\n"
+    "  -h, --help             print this help and exit\n"
+    "  -V, --version          print the version and exit\n"
     "\n"
-    "  --list           print the page files, a line \"--\", then the spread names\n"
-    "  --binding SIDE   right (the default) or left\n"
-    "  --format FORMAT  PNG (the default), JPG or BMP\n"
-    "  --gutter TEXT    a blank gutter of TEXT pixels between the two pages\n"
-    "  --pad WHERE      add blank pages up to a multiple of 4: at the end, or\n"
-    "                   before-last so that the back cover stays last\n"
-    "  --pairs          with --list: one line per spread instead, NAME, LEFT and RIGHT\n"
-    "                   page separated by tabs\n"
-    "  --creep PIXELS   move the pages of inner sheets toward the fold, up to PIXELS\n"
-    "                   on the innermost sheet\n"
-    "  --rotate-back    turn every b spread by 180 degrees, for printers that turn\n"
-    "                   the back of the sheet upside down\n"
-    "  --preview FILE   also write FILE, a PNG overview of every sheet, once every\n"
-    "                   spread is written\n"
-    "  --prefix TEXT    put TEXT before every spread name\n"
-    "  --digits TEXT    pad sheet numbers with zeros to TEXT digits\n"
-    "  --help           print this help\n"
-    "  --version        print the version\n"
+    "Examples:\n"
+    "  vornalis-batch --list scans\n"
+    "  vornalis-batch --binding=left --format=JPG --gutter=20 scans spreads\n"
     "\n"
     "Exit status: 0 every spread written, 1 the run failed part way or its preview was not\n"
     "written, 2 the run did not start.\n";
@@ -50,6 +53,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     bool list = false;
+    bool quiet = false;
     bool pairs = false;
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
@@ -66,9 +70,11 @@ struct UsageError {
     std::string problem;
 };
 
-// Raises UsageError for unknown options, missing or refused values, options
-// that do not go together and a wrong number of folders. --help and --version
-// end the parsing at once.
+// Parses the arguments as getopt_long does: "--format=JPG" or "--format JPG",
+// short options that may be grouped ("-qV"), unambiguous abbreviations of long
+// ones, operands anywhere, and "--" ending the options. Raises UsageError for
+// unknown options, missing or refused values and a wrong number of folders.
+// --help and --version end the parsing at once.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 } // namespace vornalis::batch

@@ -1,20 +1,33 @@
 #include "ProgressReport.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 namespace vornalis::batch {
 
+ProgressStyle ProgressStyleFor(bool quiet) {
+    if (quiet) {
+        return ProgressStyle::none;
+    }
+    const char* term = std::getenv("TERM");
+    const bool capableTerminal = term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+    return capableTerminal && isatty(STDERR_FILENO) == 1 ? ProgressStyle::bar : ProgressStyle::lines;
+}
+
 void ProgressReport::SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) {
     currentName_ = tmpFileName;
-    if (terminal_) {
+    if (style_ == ProgressStyle::bar) {
         DrawBar(spreadIndex);
-    } else {
+    } else if (style_ == ProgressStyle::lines) {
         std::cerr << '[' << spreadIndex + 1 << '/' << spreadCount_ << "] " << tmpFileName << '\n';
     }
 }
 
 void ProgressReport::SpreadWritten(std::size_t spreadIndex) {
-    if (terminal_) {
+    if (style_ == ProgressStyle::bar) {
         DrawBar(spreadIndex + 1);
     }
 }

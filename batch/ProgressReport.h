@@ -7,11 +7,18 @@
 
 namespace vornalis::batch {
 
-// Progress on standard error: a bar redrawn in place on a terminal, otherwise
-// one line per spread.
+// How progress shows on standard error.
+enum class ProgressStyle { bar, lines, none };
+
+// A bar redrawn in place only where standard error is a terminal that takes
+// its escape codes (TERM set and not "dumb"), one line per spread elsewhere,
+// nothing at all when the run is to be quiet.
+ProgressStyle ProgressStyleFor(bool quiet);
+
+// Progress on standard error in the given style.
 class ProgressReport final : public JoinObserver {
 public:
-    ProgressReport(std::size_t spreadCount, bool terminal) : spreadCount_(spreadCount), terminal_(terminal) {}
+    ProgressReport(std::size_t spreadCount, ProgressStyle style) : spreadCount_(spreadCount), style_(style) {}
 
     void SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) override;
     void SpreadWritten(std::size_t spreadIndex) override;
@@ -23,7 +30,7 @@ private:
     void DrawBar(std::size_t spreadsDone);
 
     std::size_t spreadCount_;
-    bool terminal_;
+    ProgressStyle style_;
     bool barDrawn_ = false;
     std::string currentName_;
 };

@@ -2,18 +2,22 @@
 // with the same lists, checks and texts as the window.
 
 #include "CommandLine.h"
+#include "EndingSignals.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
+#include "TrapWarnings.h"
 #include "compose/SpreadCompose.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "run/JoinRun.h"
+#include "write/SpreadWrite.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -25,6 +29,17 @@ namespace {
 constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
+
+constexpr const char* kProgramName = "vornalis-batch";
+
+void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
+    if (line.quiet) {
+        return;
+    }
+    for (const std::string& warning : warnings) {
+        std::cerr << kProgramName << ": warning: " << warning << '\n';
+    }
+}
 
 // One line per spread: its name and its left and right pages, tab-separated.
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
@@ -45,6 +60,7 @@ int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
     const std::vector<BookletPage> booklet = PadPages(pageList.size(), line.print.padding);
     const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
+    Warn(line, SourceWarnings(line.operands[0], pageList));
     if (line.pairs) {
         return ListPairs(pageList, booklet, nameList, line.binding);
     }
@@ -68,13 +84,17 @@ int JoinFolder(const CommandLine& line) {
     settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
     settings.formatText = line.formatText;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
+    Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
+                                   line.naming.fixedName ? line.naming.prefix : std::string(),
+                                   SpreadFileExtension(settings.formatText)));
 
-    ProgressReport progress(pageCount / 2, isatty(STDERR_FILENO) == 1);
+    ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
     if (const auto& failure = outcome.failure) {
@@ -91,12 +111,12 @@ int JoinFolder(const CommandLine& line) {
     return outcome.failure || outcome.previewFailure ? kExitFailedPartWay : kExitAllWritten;
 }
 
-int Run(int argc, char** argv) {
+int Act(int argc, char** argv) {
     CommandLine line;
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "vornalis-batch: " << error.problem << '\n' << kUsageText;
+        std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
         return kExitNotStarted;
     }
     if (line.help) {
@@ -104,7 +124,7 @@ int Run(int argc, char** argv) {
         return kExitAllWritten;
     }
     if (line.version) {
-        std::cout << "vornalis-batch " << VORNALIS_VERSION << '\n';
+        std::cout << kProgramName << ' ' << VORNALIS_VERSION << '\n';
         return kExitAllWritten;
     }
     try {
@@ -115,9 +135,32 @@ int Run(int argc, char** argv) {
     }
 }
 
+// Output that never arrived (a full disk, a closed pipe) must not pass for
+// success; standard output goes through C's stdio, whose buffer is written
+// out here at the latest.
+bool StandardOutputWritten() {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0 && std::cout) {
+        return true;
+    }
+    std::cerr << kProgramName
+              << ": cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
+              << '\n';
+    return false;
+}
+
+int Run(int argc, char** argv) {
+    const int status = Act(argc, argv);
+    return StandardOutputWritten() ? status : kExitNotStarted;
+}
+
 } // namespace
 } // namespace vornalis::batch
 
 int main(int argc, char** argv) {
+    vornalis::batch::RemoveTemporaryFilesOnEndingSignals();
     return vornalis::batch::Run(argc, argv);
 }

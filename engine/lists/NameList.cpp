@@ -51,4 +51,16 @@ std::vector<std::string> BuildNameList(std::size_t pageCount, const NamingOption
     return names;
 }
 
+std::size_t SheetSideLength(std::string_view name) {
+    if (name.empty() || (name.back() != 'a' && name.back() != 'b')) {
+        return 0;
+    }
+    std::size_t digits = 0;
+    while (digits + 1 < name.size() && name[name.size() - 2 - digits] >= '0' &&
+           name[name.size() - 2 - digits] <= '9') {
+        ++digits;
+    }
+    return digits == 0 ? 0 : digits + 1;
+}
+
 } // namespace vornalis

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vornalis {
@@ -21,5 +22,9 @@ struct NamingOptions {
 // (prefix, zero-padded sheet number, "a" or "b"). Raises EngineError when the
 // digit-count text is used and StrToInt rejects it.
 std::vector<std::string> BuildNameList(std::size_t pageCount, const NamingOptions& options);
+
+// How many characters at the end of name are a sheet number and side, as the
+// names above end ("12a" in "scan12a"); 0 when it does not end so.
+std::size_t SheetSideLength(std::string_view name);
 
 } // namespace vornalis

@@ -64,6 +64,11 @@ namespace {
 // far longer than decoding and composing the next, so two cores halve a run.
 constexpr unsigned kMaxWorkers = 2;
 
+// Every spread taken holds its temporary file open, and locked, until it is put
+// in place; a bound on how far the workers run ahead of the commits keeps the
+// open files few while one spread takes long.
+constexpr std::size_t kMaxSpreadsAhead = 2 * kMaxWorkers;
+
 struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
@@ -88,6 +93,7 @@ public:
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
+        RemoveAbandonedSpreadFiles(settings_.destFolderText);
         std::vector<std::thread> workers;
         const unsigned workerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
         for (unsigned w = 0; w < workerCount && w < slots_.size(); ++w) {
@@ -111,7 +117,9 @@ private:
         for (;;) {
             std::size_t i = 0;
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
+                roomAhead_.wait(lock,
+                                [&] { return stopTaking_ || nextSpread_ < committed_ + kMaxSpreadsAhead; });
                 if (stopTaking_ || nextSpread_ >= slots_.size()) {
                     return;
                 }
@@ -174,6 +182,11 @@ private:
         if (file) {
             file->Commit();
         }
+        {
+            std::lock_guard lock(mutex_);
+            ++committed_;
+        }
+        roomAhead_.notify_all();
         ++outcome_.spreadsWritten;
         observer_.SpreadWritten(i);
         return true;
@@ -181,11 +194,14 @@ private:
 
     // Keeps the earliest failure: the one a run making spreads one by one would meet.
     void RecordFailure(std::size_t i, std::string cause) {
-        std::lock_guard lock(mutex_);
-        stopTaking_ = true;
-        if (!outcome_.failure || i < outcome_.failure->spreadIndex) {
-            outcome_.failure = JoinFailure{i, std::move(cause)};
+        {
+            std::lock_guard lock(mutex_);
+            stopTaking_ = true;
+            if (!outcome_.failure || i < outcome_.failure->spreadIndex) {
+                outcome_.failure = JoinFailure{i, std::move(cause)};
+            }
         }
+        roomAhead_.notify_all();
     }
 
     // The preview sheet of every spread, written as a spread is.
@@ -209,8 +225,11 @@ private:
     }
 
     void StopTaking() {
-        std::lock_guard lock(mutex_);
-        stopTaking_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            stopTaking_ = true;
+        }
+        roomAhead_.notify_all();
     }
 
     const JoinSettings& settings_;
@@ -220,8 +239,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable spreadFinished_;
+    std::condition_variable roomAhead_;
     std::vector<SpreadSlot> slots_;
     std::size_t nextSpread_ = 0;
+    std::size_t committed_ = 0;
     bool stopTaking_ = false;
     JoinOutcome outcome_;
 };

@@ -60,8 +60,10 @@ struct JoinOutcome {
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
-// loop and is reported in the outcome, never raised. When every spread was
-// written and a preview file is asked for, writes the preview sheet last.
+// loop and is reported in the outcome, never raised. First it removes the
+// temporary spread files that a killed run left in the destination folder;
+// when every spread was written and a preview file is asked for, it writes the
+// preview sheet last.
 // Call after JoinRefusal gave nothing.
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
 

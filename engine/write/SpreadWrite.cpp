@@ -4,21 +4,21 @@
 #include "codecs/bmp/BmpWrite.h"
 #include "codecs/jpeg/JpegWrite.h"
 #include "codecs/png/PngWrite.h"
+#include "lists/NameList.h"
 #include "lists/Paths.h"
 #include "write/FileSink.h"
+#include "write/TemporaryFile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <memory>
-#include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,59 +73,6 @@ void RefuseReadOnlyFile(const std::string& path) {
     }
 }
 
-// A hidden file beside the final one, removed again unless it was renamed into
-// place. It is created with mode 0666 so that the umask and the folder's
-// default permissions apply as they would to the final file.
-class TemporaryFile {
-public:
-    TemporaryFile(const std::string& folderText, const std::string& finalName) {
-        constexpr int kAttempts = 100;
-        constexpr std::size_t kSuffixLength = 6;
-        const std::string stem = "." + finalName.substr(0, NAME_MAX - 2 - kSuffixLength) + ".";
-        static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        std::random_device random;
-        std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-        int error = 0;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            std::string name = stem;
-            for (std::size_t i = 0; i < kSuffixLength; ++i) {
-                name += kLetters[letter(random)];
-            }
-            path_ = JoinFolderAndName(folderText, name);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                return;
-            }
-            error = errno;
-            if (error != EEXIST) {
-                break;
-            }
-        }
-        throw EngineError(std::string("its temporary file cannot be created: ") + std::strerror(error));
-    }
-    ~TemporaryFile() {
-        if (!renamed_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int Descriptor() const { return fd_; }
-
-    void RenameTo(const std::string& finalPath) {
-        if (std::rename(path_.c_str(), finalPath.c_str()) != 0) {
-            throw EngineError(std::string("it cannot be put in place: ") + std::strerror(errno));
-        }
-        renamed_ = true;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
-
 // Runs a step of writing a spread's file; whatever it raises comes out in the
 // write stage's shape, naming the file.
 template <typename Step>
@@ -148,7 +95,7 @@ public:
         RefusePageFile(finalPath_, pageFiles);
         RefuseReadOnlyFile(finalPath_);
         temporary_ = std::make_unique<TemporaryFile>(folderText, fileName);
-        FileSink sink(temporary_->Descriptor());
+        FileSink sink(temporary_->WritingDescriptor());
         encode(image, sink);
         sink.Close();
     }
@@ -182,6 +129,17 @@ private:
 std::string SpreadFileExtension(const std::string& formatText) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     return format == nullptr ? std::string() : format->extension;
+}
+
+void RemoveAbandonedSpreadFiles(const std::string& destFolderText) {
+    RemoveAbandonedTemporaryFiles(destFolderText, [](const std::string& finalName) {
+        return std::any_of(
+            std::begin(kSpreadFormats), std::end(kSpreadFormats), [&](const SpreadFormat& format) {
+                const std::string_view name = finalName;
+                return name.ends_with(format.extension) &&
+                       SheetSideLength(name.substr(0, name.size() - std::strlen(format.extension))) > 0;
+            });
+    });
 }
 
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,

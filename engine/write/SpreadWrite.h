@@ -12,6 +12,11 @@ namespace vornalis {
 // exactly); empty for any other text.
 std::string SpreadFileExtension(const std::string& formatText);
 
+// Removes the temporary files of spreads (hidden files named after a spread
+// file, such as ".1a.png.Xy12Qz") that a killed run left in the folder and
+// that no run holds any longer; every other file stays.
+void RemoveAbandonedSpreadFiles(const std::string& destFolderText);
+
 // Writes the spread as <destination folder text><separator><tmpFileName><extension>
 // in the given format; any other format text writes nothing. The file goes to a
 // temporary file in the destination folder first and is renamed over the final

@@ -1,3 +1,4 @@
+#include "BatchProcess.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
@@ -5,8 +6,6 @@
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,95 +18,17 @@ namespace vornalis {
 namespace {
 
 namespace fs = std::filesystem;
+using batchtest::Arguments;
+using batchtest::BatchResult;
+using batchtest::FileText;
+using batchtest::Lines;
+using batchtest::Names;
+using batchtest::RunBatch;
 using fixtures::ScratchFolder;
-using Arguments = std::vector<std::string>;
-using Names = std::vector<std::string>;
-
-struct BatchResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-// Runs vornalis-batch with standard output and error captured in files (so
-// standard error is no terminal and progress comes one line per spread).
-BatchResult RunBatch(const Arguments& arguments) {
-    const ScratchFolder capture;
-    std::string command = ShellQuoted(VORNALIS_BATCH_EXE);
-    for (const std::string& argument : arguments) {
-        command += " " + ShellQuoted(argument);
-    }
-    command += " </dev/null >" + ShellQuoted((capture.path() / "out").string()) + " 2>" +
-               ShellQuoted((capture.path() / "err").string());
-    const int status = std::system(command.c_str());
-    BatchResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = fixtures::FileText(capture.path() / "out");
-    result.err = fixtures::FileText(capture.path() / "err");
-    return result;
-}
-
-std::string Lines(const Names& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
 
 std::uint32_t LittleEndian32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     return bytes.at(offset) | (bytes.at(offset + 1) << 8) | (bytes.at(offset + 2) << 16) |
            (static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24);
-}
-
-TEST(Batch, PrintsItsVersionAndHelp) {
-    const BatchResult version = RunBatch({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "vornalis-batch 1.01\n");
-    const BatchResult help = RunBatch({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("usage: vornalis-batch --list", 0), 0u) << help.out;
-    EXPECT_TRUE(help.err.empty());
-}
-
-TEST(Batch, BadUsagePrintsUsageAndExits2) {
-    const Arguments cases[] = {
-        {},
-        {"only-source"},
-        {"a", "b", "c"},
-        {"--unknown", "a", "b"},
-        {"--binding", "up", "a", "b"},
-        {"--format", "png", "a", "b"},
-        {"--gutter"},
-        {"--list"},
-        {"--list", "a", "b"},
-        {"--list", "--format", "BMP", "a"},
-        {"--pad", "middle", "a", "b"},
-        {"--pad"},
-        {"--creep", "two", "a", "b"},
-        {"--creep", "", "a", "b"},
-        {"--preview"},
-        {"--pairs", "a", "b"},
-        {"--list", "--binding", "left", "a"},
-        {"--list", "--pairs", "--creep", "2", "a"},
-        {"--list", "--pairs", "--rotate-back", "a"},
-        {"--list", "--pairs", "--preview", "p.png", "a"},
-    };
-    for (const Arguments& arguments : cases) {
-        SCOPED_TRACE(Lines(arguments));
-        const BatchResult result = RunBatch(arguments);
-        EXPECT_EQ(result.exitCode, 2);
-        EXPECT_TRUE(result.out.empty());
-        EXPECT_NE(result.err.find("usage: vornalis-batch"), std::string::npos) << result.err;
-    }
 }
 
 TEST(Batch, ListPrintsThePagesASeparatorAndTheNames) {
@@ -301,8 +222,8 @@ TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
 TEST(Batch, HelpNamesEveryPrintOption) {
     const BatchResult help = RunBatch({"--help"});
     for (const char* option :
-         {"--pad WHERE", "--pairs", "--creep PIXELS", "--rotate-back", "--preview FILE"}) {
-        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+         {"--pad=WHERE", "--pairs", "--creep=PIXELS", "--rotate-back", "--preview=FILE"}) {
+        EXPECT_NE(help.out.find(std::string("      ") + option + " "), std::string::npos) << option;
     }
 }
 

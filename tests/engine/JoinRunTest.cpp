@@ -468,5 +468,20 @@ TEST(RunJoin, WindowsSettingsWriteTheSameBytesAsBefore) {
     }
 }
 
+// A killed run leaves the temporary files of its spreads; the next run into
+// the folder, from either front end, takes them and nothing else.
+TEST(RunJoin, RemovesTheTemporaryFilesThatAKilledRunLeft) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 4);
+    for (const char* name : {".1a.png.AbC123", ".7b.jpg.Old000", ".notes.txt.AbC123", "7b.jpg"}) {
+        fixtures::WriteBytes(destination.path() / name, "cut short");
+    }
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+    EXPECT_EQ(fixtures::FolderContent(destination.path()),
+              (Names{".notes.txt.AbC123", "1a.png", "1b.png", "7b.jpg"}));
+}
+
 } // namespace
 } // namespace vornalis

@@ -117,5 +117,19 @@ TEST(NameList, DigitCountBeyondTheLongestFileNameRaises) {
     }
 }
 
+// The names above, and names of other runs, end in a sheet number and side.
+TEST(NameList, SheetSideLengthCountsTheNumberAndSideAtTheEnd) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"1a", 2}, {"2b", 2}, {"scan012b", 4}, {"vol2 10a", 3}, {"001a", 4},   {"a", 0},
+        {"12", 0}, {"1c", 0}, {"1A", 0},       {"", 0},         {"1a.png", 0},
+    };
+    for (const auto& [name, length] : cases) {
+        EXPECT_EQ(SheetSideLength(name), length) << name;
+    }
+    for (const std::string& name : BuildNameList(40, FixedDigits("3"))) {
+        EXPECT_EQ(SheetSideLength(name), name.size()) << name;
+    }
+}
+
 } // namespace
 } // namespace vornalis

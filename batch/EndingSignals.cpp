@@ -1,0 +1,53 @@
+#include "EndingSignals.h"
+
+#include "write/TemporaryFile.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <exception>
+#include <thread>
+
+namespace vornalis::batch {
+
+namespace {
+
+sigset_t EndingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+[[noreturn]] void EndBy(int signal) {
+    RemoveTemporaryFilesForExit();
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(signal, &usual, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    // Unblocked in this thread alone, so the signal raised here is delivered here.
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::terminate();
+}
+
+} // namespace
+
+void RemoveTemporaryFilesOnEndingSignals() {
+    const sigset_t signals = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // A signal that was ignored when the program started (as in a background
+    // job of a non-interactive shell) stays ignored: it is never pending.
+    std::thread([signals] {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) {
+        }
+        EndBy(signal);
+    }).detach();
+}
+
+} // namespace vornalis::batch

@@ -1,0 +1,176 @@
+#include "TrapWarnings.h"
+
+#include "lists/NameList.h"
+#include "lists/Paths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace vornalis::batch {
+
+namespace {
+
+// The names of the regular files directly inside a folder; none when it cannot be listed.
+std::vector<std::string> FileNamesIn(const std::string& folderText) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderText, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
+            names.push_back(it->path().filename().string());
+        }
+    }
+    return names;
+}
+
+char AsciiLower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+std::string AsciiLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return AsciiLower(c); });
+    return text;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Up to five names in byte order, then how many more there are.
+std::string NameSample(std::vector<std::string> names) {
+    constexpr std::size_t kShown = 5;
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (std::size_t k = 0; k < names.size() && k < kShown; ++k) {
+        text += (k == 0 ? "" : ", ") + names[k];
+    }
+    if (names.size() > kShown) {
+        text += " and " + std::to_string(names.size() - kShown) + " more";
+    }
+    return text;
+}
+
+std::optional<std::string> LookalikeWarning(const std::string& sourceFolderText,
+                                            const std::vector<std::string>& pageList) {
+    const std::set<std::string> pages(pageList.begin(), pageList.end());
+    const std::set<std::string> imageExtensions = {".png", ".jpg", ".jpeg", ".bmp"};
+    std::vector<std::string> lookalikes;
+    for (const std::string& name : FileNamesIn(sourceFolderText)) {
+        if (imageExtensions.contains(AsciiLower(ExtensionOf(name))) && !pages.contains(name)) {
+            lookalikes.push_back(name);
+        }
+    }
+    if (lookalikes.empty()) {
+        return std::nullopt;
+    }
+    return "files in SOURCE that are not read as pages, since only names ending in .png, .jpg or .bmp (in "
+           "lower case) are pages: " +
+           NameSample(lookalikes);
+}
+
+// The digit run that starts at position start of name ("" when none does).
+std::string_view DigitRunAt(std::string_view name, std::size_t start) {
+    std::size_t end = start;
+    while (end < name.size() && IsDigit(name[end])) {
+        ++end;
+    }
+    return name.substr(start, end - start);
+}
+
+bool NumericallyGreater(std::string_view a, std::string_view b) {
+    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+    return a.size() != b.size() ? a.size() > b.size() : a > b;
+}
+
+// Where two names part, backed up to the start of a number they share the
+// beginning of; the case of letters does not part them, as it does not in the sort.
+std::size_t PartingPoint(std::string_view a, std::string_view b) {
+    std::size_t point = 0;
+    while (point < a.size() && point < b.size() && AsciiLower(a[point]) == AsciiLower(b[point])) {
+        ++point;
+    }
+    while (point > 0 && IsDigit(a[point - 1])) {
+        --point;
+    }
+    return point;
+}
+
+std::optional<std::string> NumberOrderWarning(const std::vector<std::string>& pageList) {
+    for (std::size_t k = 0; k + 1 < pageList.size(); ++k) {
+        const std::string& earlier = pageList[k];
+        const std::string& later = pageList[k + 1];
+        const std::size_t point = PartingPoint(earlier, later);
+        const std::string_view earlierNumber = DigitRunAt(earlier, point);
+        const std::string_view laterNumber = DigitRunAt(later, point);
+        if (earlierNumber.empty() || laterNumber.empty() || !NumericallyGreater(earlierNumber, laterNumber)) {
+            continue;
+        }
+        const std::string padded = later.substr(0, point) +
+                                   std::string(earlierNumber.size() - laterNumber.size(), '0') +
+                                   later.substr(point);
+        return earlier + " comes before " + later +
+               ", since names are sorted as text: pad the page numbers with zeros (" + padded +
+               ") to keep them in numeric order";
+    }
+    return std::nullopt;
+}
+
+// A spread's name as this run names spreads: the prefix, a sheet number and
+// side, the extension.
+bool NamedLikeASpread(std::string_view name, const std::string& prefix, const std::string& extension) {
+    if (name.size() <= prefix.size() + extension.size() || !name.starts_with(prefix) ||
+        !name.ends_with(extension)) {
+        return false;
+    }
+    const std::string_view sheetSide =
+        name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    return SheetSideLength(sheetSide) == sheetSide.size();
+}
+
+} // namespace
+
+std::vector<std::string> SourceWarnings(const std::string& sourceFolderText,
+                                        const std::vector<std::string>& pageList) {
+    std::vector<std::string> warnings;
+    for (auto warning : {LookalikeWarning(sourceFolderText, pageList), NumberOrderWarning(pageList)}) {
+        if (warning) {
+            warnings.push_back(*warning);
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> DestinationWarnings(const std::string& destFolderText,
+                                             const std::vector<std::string>& nameList,
+                                             const std::string& prefix, const std::string& extension) {
+    if (destFolderText.empty() || extension.empty()) {
+        return {};
+    }
+    std::set<std::string> written;
+    for (const std::string& name : nameList) {
+        written.insert(name + extension);
+    }
+    std::vector<std::string> leftOver;
+    for (const std::string& file : FileNamesIn(destFolderText)) {
+        if (NamedLikeASpread(file, prefix, extension) && !written.contains(file)) {
+            leftOver.push_back(file);
+        }
+    }
+    if (leftOver.empty()) {
+        return {};
+    }
+    return {
+        "spread files in DEST that this run does not write, left by an earlier run, would show as part of "
+        "this booklet: " +
+        NameSample(leftOver)};
+}
+
+} // namespace vornalis::batch

@@ -1,0 +1,54 @@
+#!/bin/bash
+# Remakes the pictures that the README and the AppStream metadata show: an
+# eight-page booklet drawn with ImageMagick, its first spread as joined by the
+# built vornalis-batch, and the built window under a virtual X server with
+# that booklet's folders filled in. The results are committed, so building
+# needs none of this.
+# Needs: a build in ../build, imagemagick, xvfb, xdotool, xclip.
+set -euo pipefail
+cd "$(dirname "$0")"
+BUILD="$(cd ../build && pwd)"
+OUT="$PWD/screenshots"
+# The folder texts show in the window, so the booklet gets a short fixed path.
+BOOKLET=/tmp/booklet
+mkdir "$BOOKLET" || { echo "$BOOKLET is in the way; move it elsewhere first" >&2; exit 1; }
+trap 'rm -rf "$BOOKLET"' EXIT
+mkdir -p "$OUT" "$BOOKLET/pages" "$BOOKLET/spreads"
+
+# Pages 1 to 8: a pale sheet of its own hue with its number in the middle.
+for n in 1 2 3 4 5 6 7 8; do
+    hue=$(((n - 1) * 40))
+    convert -size 160x226 "xc:hsl($hue,60%,88%)" -fill "hsl($hue,55%,35%)" -font DejaVu-Sans-Bold \
+        -pointsize 96 -gravity center -annotate +0+0 "$n" -stroke "hsl($hue,55%,35%)" -strokewidth 2 \
+        -fill none -draw 'rectangle 6,6 153,219' -strip "PNG24:$BOOKLET/pages/page0$n.png"
+done
+
+"$BUILD/batch/vornalis-batch" --quiet --gutter=12 "$BOOKLET/pages" "$BOOKLET/spreads" >/dev/null
+cp "$BOOKLET/spreads/1a.png" "$OUT/spread-1a.png"
+
+# The window on a bare X server (no frame), made taller so that both lists
+# show, with the folders pasted in: typing them would rebuild the page list
+# for every partial path.
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp &
+xvfb=$!
+export DISPLAY="$display"
+sleep 1
+"$BUILD/Vornalis" &
+window_program=$!
+trap 'kill "$window_program" "$xvfb" 2>/dev/null || true; rm -rf "$BOOKLET"' EXIT
+window=$(xdotool search --sync --onlyvisible --name '^Vornalis$' | head -n 1)
+xdotool windowmove "$window" 0 0 windowsize "$window" 550 660
+sleep 1
+paste_into_field() {
+    printf '%s' "$2" | xclip -selection clipboard -i
+    xdotool mousemove --window "$window" 200 "$1" click 1
+    sleep 0.3
+    xdotool key --window "$window" ctrl+v
+    sleep 0.5
+}
+paste_into_field 93 "$BOOKLET/pages"
+paste_into_field 143 "$BOOKLET/spreads"
+xdotool key --window "$window" Tab mousemove 1000 760
+sleep 1
+import -window "$window" -strip "PNG24:$OUT/main-window.png"

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "fixtures/BookletFixtures.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Runs vornalis-batch as the user's shell would, for the command-line tests.
+namespace vornalis::batchtest {
+
+using Arguments = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+struct BatchResult {
+    int exitCode = -1;    // -1 when a signal ended the program
+    int endingSignal = 0; // the signal that ended it; 0 when it exited
+    std::string out;
+    std::string err;
+};
+
+struct BatchCall {
+    Arguments arguments;
+    std::string outputFile;               // where standard output goes instead of being captured
+    std::vector<std::string> environment; // "NAME=value" entries the program's environment gets
+    std::string workingFolder;            // where it runs; empty: where the test runs
+};
+
+// vornalis-batch started in the background, standard input empty, standard
+// output and error captured in files; or standard error on a pseudo-terminal
+// (a raw one, so the text arrives as the program wrote it).
+class BatchProcess {
+public:
+    enum class Errors { file, terminal };
+
+    explicit BatchProcess(const BatchCall& call, Errors errors = Errors::file);
+    ~BatchProcess();
+    BatchProcess(const BatchProcess&) = delete;
+    BatchProcess& operator=(const BatchProcess&) = delete;
+
+    void Signal(int signal) const;
+    // Waits for the end; err then holds what the terminal showed, if it was one,
+    // and out is empty when standard output went to the caller's file.
+    BatchResult Wait();
+
+private:
+    fixtures::ScratchFolder capture_;
+    std::string outputFile_;
+    bool outputCaptured_;
+    pid_t pid_ = -1;
+    int terminal_ = -1;
+};
+
+// Runs it to its end with standard error in a file, so it is no terminal and
+// progress comes one line per spread.
+BatchResult RunBatch(const Arguments& arguments);
+BatchResult RunBatch(const BatchCall& call);
+
+// The lines, each ended by a line feed.
+std::string Lines(const Names& lines);
+
+std::string FileText(const std::string& file);
+
+} // namespace vornalis::batchtest
