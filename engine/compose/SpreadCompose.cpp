@@ -1,6 +1,7 @@
 #include "compose/SpreadCompose.h"
 
 #include "raster/MaskChannel.h"
+#include "raster/PackedIndex.h"
 
 #include <algorithm>
 #include <array>
@@ -29,28 +30,6 @@ bool IsIndexed(int bitsPerPixel) {
 // Colour-table entries a raster can address: at most 2^bitsPerPixel.
 std::size_t AddressableEntries(const Raster& raster) {
     return std::min(raster.colorTable.size(), std::size_t{1} << raster.bitsPerPixel);
-}
-
-// Indices of 1, 2 and 4 bits are packed most significant bits first.
-std::uint8_t GetIndex(const std::uint8_t* row, int bitsPerPixel, int x) {
-    if (bitsPerPixel == 8) {
-        return row[x];
-    }
-    const int perByte = 8 / bitsPerPixel;
-    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
-    return static_cast<std::uint8_t>((row[x / perByte] >> shift) & ((1 << bitsPerPixel) - 1));
-}
-
-void SetIndex(std::uint8_t* row, int bitsPerPixel, int x, std::uint8_t index) {
-    if (bitsPerPixel == 8) {
-        row[x] = index;
-        return;
-    }
-    const int perByte = 8 / bitsPerPixel;
-    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
-    const int mask = ((1 << bitsPerPixel) - 1) << shift;
-    std::uint8_t& byte = row[x / perByte];
-    byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
 }
 
 // The entry closest by squared RGB distance; the lowest index wins a tie.
@@ -154,8 +133,8 @@ public:
         }
         case Kind::Indices:
             for (int k = 0; k < count; ++k) {
-                SetIndex(spreadRow, spread_.bitsPerPixel, x + k,
-                         indexMap_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)]);
+                WritePackedIndex(spreadRow, spread_.bitsPerPixel, x + k,
+                                 indexMap_[ReadPackedIndex(pageRow, page_.bitsPerPixel, firstColumn + k)]);
             }
             break;
         case Kind::Pixels:
@@ -178,7 +157,7 @@ private:
         case 32:
             // Only a composited page's fourth byte is an alpha worth keeping;
             // other 32-bit pages are opaque and get alpha 255.
-            return page_.alphaComposited;
+            return page_.traits.alphaComposited;
         default:
             return true;
         }
@@ -240,7 +219,7 @@ private:
             }
             break;
         case 32: {
-            const bool keepAlpha = page_.alphaComposited;
+            const bool keepAlpha = page_.traits.alphaComposited;
             for (int k = 0; k < count; ++k) {
                 const std::uint8_t* p = pageRow + 4 * (firstColumn + k);
                 out[k] = Bgra{p[0], p[1], p[2], keepAlpha ? p[3] : std::uint8_t{255}};
@@ -249,7 +228,7 @@ private:
         }
         default:
             for (int k = 0; k < count; ++k) {
-                out[k] = pagePalette_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)];
+                out[k] = pagePalette_[ReadPackedIndex(pageRow, page_.bitsPerPixel, firstColumn + k)];
             }
             break;
         }
@@ -278,7 +257,7 @@ private:
             break;
         default:
             for (int k = 0; k < count; ++k) {
-                SetIndex(spreadRow, spread_.bitsPerPixel, x + k, memo_->Find(in[k]));
+                WritePackedIndex(spreadRow, spread_.bitsPerPixel, x + k, memo_->Find(in[k]));
             }
             break;
         }
@@ -334,7 +313,7 @@ void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill
         const int perByte = 8 / bitsPerPixel;
         const std::uint8_t index = fill.bytes[0];
         while (fromX < toX && fromX % perByte != 0) {
-            SetIndex(row, bitsPerPixel, fromX++, index);
+            WritePackedIndex(row, bitsPerPixel, fromX++, index);
         }
         std::uint8_t pattern = 0;
         for (int k = 0; k < perByte; ++k) {
@@ -344,7 +323,7 @@ void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill
         std::memset(row + fromX / perByte, pattern, static_cast<std::size_t>(wholeBytes));
         fromX += wholeBytes * perByte;
         while (fromX < toX) {
-            SetIndex(row, bitsPerPixel, fromX++, index);
+            WritePackedIndex(row, bitsPerPixel, fromX++, index);
         }
         return;
     }
@@ -409,7 +388,7 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     CheckRasterSize(spreadWidth, H);
 
     ResizeKeepingPixels(LeftImage, static_cast<int>(spreadWidth), H);
-    const StoredPixel fill = StoredFill(LeftImage, !LeftImage.alphaComposited);
+    const StoredPixel fill = StoredFill(LeftImage, !LeftImage.traits.alphaComposited);
 
     // A negative gutter moves the right page over the left one, and past the
     // spread's left edge when it is wider than the spread.

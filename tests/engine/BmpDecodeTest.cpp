@@ -300,10 +300,10 @@ TEST_P(BmpDecodeUncompressed, GivesTheFileItsOwnFormat) {
     EXPECT_EQ(page.greenMask, c.masks[1]);
     EXPECT_EQ(page.blueMask, c.masks[2]);
     // Only bit-field files bring masks of their own.
-    EXPECT_EQ(page.masksFromFile, c.file.bitCount == 16 && c.file.compression == 3);
-    EXPECT_EQ(page.os2Header, c.os2Header);
-    EXPECT_FALSE(page.screenFormat);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_EQ(page.traits.masksFromFile, c.file.bitCount == 16 && c.file.compression == 3);
+    EXPECT_EQ(page.traits.os2Header, c.os2Header);
+    EXPECT_FALSE(page.traits.screenFormat);
+    EXPECT_FALSE(page.traits.alphaComposited);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeaderKindsAndDepths, BmpDecodeUncompressed, testing::ValuesIn(UncompressedCases()),
@@ -369,7 +369,7 @@ TEST_P(BmpDecodeRunLength, GivesScreenFormatPixels) {
     f.pixels = c.stream;
     const Raster page = Decode(f.Build());
     ASSERT_EQ(page.bitsPerPixel, 32);
-    EXPECT_TRUE(page.screenFormat);
+    EXPECT_TRUE(page.traits.screenFormat);
     EXPECT_TRUE(page.colorTable.empty());
     ASSERT_EQ(page.width, c.width);
     ASSERT_EQ(page.height, c.height);
@@ -591,12 +591,12 @@ TEST(BmpDecode, ReusedRasterKeepsNothingOfThePreviousPage) {
     core.headerSize = 12;
     core.table = TableBytes(kFourColors, true);
     DecodeBmp(core.Build(), page);
-    ASSERT_TRUE(page.os2Header);
+    ASSERT_TRUE(page.traits.os2Header);
     BmpFixture plain;
     plain.pixels = {1, 2, 3, 0};
     DecodeBmp(plain.Build(), page);
     EXPECT_EQ(page.bitsPerPixel, 24);
-    EXPECT_FALSE(page.os2Header);
+    EXPECT_FALSE(page.traits.os2Header);
     EXPECT_TRUE(page.colorTable.empty());
     EXPECT_EQ(RowBytes(page, 0), (Bytes{1, 2, 3}));
 }

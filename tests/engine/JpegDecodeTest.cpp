@@ -93,8 +93,8 @@ TEST(JpegDecode, ColourFilesBecome24BitRgbStoredBlueFirst) {
     EXPECT_EQ(page.height, 13);
     ASSERT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
-    EXPECT_FALSE(page.transparentColor);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_FALSE(page.traits.transparentColor);
+    EXPECT_FALSE(page.traits.alphaComposited);
     EXPECT_LE(LargestDifference(page, recipe.samples), 3);
     // Blue sits first in the row: the first sample written is red (40), the third blue (100).
     EXPECT_NEAR(page.Row(0)[0], 100, 3);
@@ -179,7 +179,7 @@ TEST(JpegDecode, CmykAndYcckFilesBecome32BitFromTheDeliveredInkValues) {
         const auto file = EncodeJpeg(recipe);
         const Raster page = Decode(file);
         ASSERT_EQ(page.bitsPerPixel, 32);
-        EXPECT_FALSE(page.alphaComposited);
+        EXPECT_FALSE(page.traits.alphaComposited);
         const auto delivered = DeliveredCmyk(file);
         for (int y = 0; y < page.height; ++y) {
             for (int x = 0; x < page.width; ++x) {

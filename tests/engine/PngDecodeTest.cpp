@@ -279,8 +279,8 @@ TEST(PngDecode, EachColourTypeAndDepthLandsInItsRasterFormat) {
         for (int y = 0; y < page.height; ++y) {
             EXPECT_EQ(fixtures::PixelBytesOfRow(page, y), c.rows[y]) << "row " << y;
         }
-        EXPECT_EQ(page.transparentColor, c.transparentColor);
-        EXPECT_EQ(page.alphaComposited, c.alphaComposited);
+        EXPECT_EQ(page.traits.transparentColor, c.transparentColor);
+        EXPECT_EQ(page.traits.alphaComposited, c.alphaComposited);
     }
 }
 
@@ -373,7 +373,7 @@ TEST(PngDecode, GammaReachesPalettesTransparentColoursAndCompositingButNotAlpha)
         recipe.gamma = 250000;
         const Raster page = Decode(EncodePng(recipe));
         EXPECT_EQ(page.Row(0)[0], ExpectedGamma(64, g));
-        EXPECT_EQ(page.transparentColor,
+        EXPECT_EQ(page.traits.transparentColor,
                   (Rgb{ExpectedGamma(64, g), ExpectedGamma(1, g), ExpectedGamma(128, g)}));
     }
     {
@@ -544,7 +544,7 @@ TEST(PngDecode, PaletteWithAnEmptyTransparencyChunkIsCompositedOverBlack) {
                                     {PngChunk("PLTE", plte), PngChunk("tRNS", {}), IdatChunk({0, 1, 3})});
     const Raster page = Decode(file);
     EXPECT_EQ(page.bitsPerPixel, 32);
-    EXPECT_TRUE(page.alphaComposited);
+    EXPECT_TRUE(page.traits.alphaComposited);
     EXPECT_EQ(RasterPixel(page, 0, 0), (Rgba{200, 100, 50, 255}));
     EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{90, 90, 91, 255}));
 }
@@ -596,18 +596,18 @@ TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
     DecodePng(EncodePng(WithPaletteAlpha(
                   Recipe(40, 8, PNG_COLOR_TYPE_PALETTE, {std::vector<std::uint8_t>(40, 1)}), {0, 100})),
               page);
-    ASSERT_TRUE(page.alphaComposited);
+    ASSERT_TRUE(page.traits.alphaComposited);
     const auto capacity = page.pixels.capacity();
     DecodePng(EncodePng(WithTransparent(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
                                         TransparentRgb(1, 2, 3))),
               page);
     EXPECT_EQ(page.pixels.capacity(), capacity);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_FALSE(page.traits.alphaComposited);
     EXPECT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
-    EXPECT_EQ(page.transparentColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(page.traits.transparentColor, (Rgb{1, 2, 3}));
     DecodePng(EncodePng(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}})), page);
-    EXPECT_FALSE(page.transparentColor);
+    EXPECT_FALSE(page.traits.transparentColor);
 }
 
 // ---- The public PngSuite ----
@@ -724,8 +724,8 @@ TEST(PngSuite, EveryGoodFileDecodesIntoTheFormatItsTypeCallsFor) {
         }
         const SuiteExpectation expected = ExpectedFormat(name, file);
         EXPECT_EQ(page.bitsPerPixel, expected.bitsPerPixel);
-        EXPECT_EQ(page.alphaComposited, expected.composited);
-        EXPECT_EQ(page.transparentColor.has_value(), expected.transparentColour);
+        EXPECT_EQ(page.traits.alphaComposited, expected.composited);
+        EXPECT_EQ(page.traits.transparentColor.has_value(), expected.transparentColour);
         ++checked;
     }
     EXPECT_EQ(checked, 174 - 14);
@@ -768,14 +768,14 @@ TEST(PngSuite, PixelsMatchTheReferenceRenderings) {
             for (int x = 0; x < page.width; ++x) {
                 const Rgba ref = expected.At(x, y);
                 Rgba want{map(ref.red), map(ref.green), map(ref.blue), 255};
-                if (page.alphaComposited) {
+                if (page.traits.alphaComposited) {
                     auto composite = [&](std::uint8_t c) {
                         return palette ? std::uint8_t((ref.alpha * c + 255) >> 8)
                                        : std::uint8_t((c * ref.alpha + 127) / 255);
                     };
                     want = {composite(want.red), composite(want.green), composite(want.blue), ref.alpha};
-                } else if (ref.alpha == 0 && page.transparentColor) {
-                    EXPECT_EQ(*page.transparentColor, (Rgb{want.red, want.green, want.blue}));
+                } else if (ref.alpha == 0 && page.traits.transparentColor) {
+                    EXPECT_EQ(*page.traits.transparentColor, (Rgb{want.red, want.green, want.blue}));
                 }
                 if (RasterPixel(page, x, y) != want && ++mismatches <= 3) {
                     ADD_FAILURE() << "pixel " << x << "," << y;

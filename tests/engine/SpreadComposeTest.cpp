@@ -263,12 +263,12 @@ TEST(ComposeSpread, AreaBelowAShorterRightPageIsWhite) {
 TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
     // The same two rasters serve both spreads, as in a run.
     Raster left = MakeRaster(20, 10, 32, [](int x, int) { return Color{0, 0, 0, x < 10 ? 0 : 128}; });
-    left.alphaComposited = true;
+    left.traits.alphaComposited = true;
     Raster right = MakeRaster(15, 14, 24, OtherGradient);
     ComposeSpread(left, right, 5);
     ASSERT_EQ(left.width, 40);
     ASSERT_EQ(left.height, 14);
-    EXPECT_TRUE(left.alphaComposited);
+    EXPECT_TRUE(left.traits.alphaComposited);
     EXPECT_EQ(ColorAt(left, 3, 2), (Color{0, 0, 0, 0})) << "the page's own alpha stays";
     ExpectArea(left, 20, 0, 25, 14, kBlack);
     ExpectArea(left, 0, 10, 20, 14, kBlack);
@@ -278,7 +278,7 @@ TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
     left = nextLeft; // a fresh decode, as AFAssign does: Reset clears the flag
     right = MakeRaster(12, 11, 24, OtherGradient);
     ComposeSpread(left, right, 4);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_FALSE(left.traits.alphaComposited);
     ExpectArea(left, 12, 0, 16, 11, kWhite);
     ExpectArea(left, 0, 9, 12, 11, kWhite);
     ExpectPageAt(left, 0, nextLeft);
@@ -410,7 +410,7 @@ TEST(ComposeSpread, ThirtyTwoBitSpreadHoldsOpaqueAlphaExceptWhereAnAlphaPageBrou
     Raster left = MakeRaster(8, 6, 32, [](int x, int y) { return Color{x * 30, y * 40, 77, 0}; });
     const Raster alphaRight = [] {
         Raster r = MakeRaster(5, 8, 32, [](int x, int y) { return Color{x * 50, y * 30, 9, x * 60}; });
-        r.alphaComposited = true;
+        r.traits.alphaComposited = true;
         return r;
     }();
     ComposeSpread(left, alphaRight, 2);
@@ -437,10 +437,10 @@ TEST(ComposeSpread, ThirtyTwoBitSpreadHoldsOpaqueAlphaExceptWhereAnAlphaPageBrou
 TEST(ComposeSpread, ThirtyTwoBitRightPageBesideTwentyFourBitsLosesItsAlpha) {
     Raster left = MakeRaster(4, 3, 24, Gradient);
     Raster right = MakeRaster(4, 3, 32, [](int x, int y) { return Color{x * 60, y * 80, 200, 17}; });
-    right.alphaComposited = true;
+    right.traits.alphaComposited = true;
     ComposeSpread(left, right, 1);
     ASSERT_EQ(left.bitsPerPixel, 24);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_FALSE(left.traits.alphaComposited);
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(ColorAt(left, 5 + x, 2), (Color{x * 60, 160, 200}));
     }
@@ -516,13 +516,13 @@ TEST(ComposeSpread, PaletteRightPageBesideTrueColourTakesItsTableColours) {
 TEST(ComposeSpread, SpreadKeepsTheLeftPagesTableTransparentColourAndFlags) {
     Raster left = MakeRaster(3, 3, 24, Gradient);
     left.colorTable = GreyTable(256);
-    left.transparentColor = Rgb{1, 2, 3};
-    left.os2Header = true;
+    left.traits.transparentColor = Rgb{1, 2, 3};
+    left.traits.os2Header = true;
     ComposeSpread(left, MakeRaster(2, 2, 24, Gradient), 1);
     EXPECT_EQ(left.colorTable, GreyTable(256));
-    EXPECT_EQ(left.transparentColor, (Rgb{1, 2, 3}));
-    EXPECT_TRUE(left.os2Header);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_EQ(left.traits.transparentColor, (Rgb{1, 2, 3}));
+    EXPECT_TRUE(left.traits.os2Header);
+    EXPECT_FALSE(left.traits.alphaComposited);
 }
 
 // A negative gutter lets the right page cover the left one; when it reaches past

@@ -2,6 +2,8 @@
 
 #include "Error.h"
 #include "codecs/bmp/BmpLayout.h"
+#include "raster/ByteOrder.h"
+#include "raster/PackedIndex.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,15 +15,6 @@ namespace vornalis {
 namespace {
 
 using namespace bmp;
-
-std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 [[noreturn]] void Refuse(const std::string& cause) {
     throw EngineError("BMP file: " + cause);
@@ -139,7 +132,7 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
         Refuse("not a BMP file");
     }
     const std::uint8_t* data = file.data();
-    const std::uint32_t headerSize = ReadU32(data + kFileHeaderSize);
+    const std::uint32_t headerSize = LoadLittleEndian32(data + kFileHeaderSize);
     if (!IsKnownHeaderSize(headerSize)) {
         Refuse("header of " + std::to_string(headerSize) + " bytes is not supported");
     }
@@ -152,19 +145,19 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
     std::uint32_t colorsUsed = 0;
     if (headerSize == kCoreHeaderSize) {
         layout.core = true;
-        layout.width = ReadU16(header + 4);
-        layout.height = ReadU16(header + 6);
-        planes = ReadU16(header + 8);
-        layout.bitCount = ReadU16(header + 10);
+        layout.width = LoadLittleEndian16(header + 4);
+        layout.height = LoadLittleEndian16(header + 6);
+        planes = LoadLittleEndian16(header + 8);
+        layout.bitCount = LoadLittleEndian16(header + 10);
         layout.entrySize = 3;
     } else {
-        layout.width = static_cast<std::int32_t>(ReadU32(header + 4));
-        layout.height = static_cast<std::int32_t>(ReadU32(header + 8));
-        planes = ReadU16(header + 12);
-        layout.bitCount = ReadU16(header + 14);
+        layout.width = static_cast<std::int32_t>(LoadLittleEndian32(header + 4));
+        layout.height = static_cast<std::int32_t>(LoadLittleEndian32(header + 8));
+        planes = LoadLittleEndian16(header + 12);
+        layout.bitCount = LoadLittleEndian16(header + 14);
         if (headerSize >= kInfoHeaderSize) {
-            layout.compression = ReadU32(header + 16);
-            colorsUsed = ReadU32(header + 32);
+            layout.compression = LoadLittleEndian32(header + 16);
+            colorsUsed = LoadLittleEndian32(header + 32);
         }
     }
     if (layout.height < 0) {
@@ -197,18 +190,18 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
             }
             tableOffset += maskBytes;
         }
-        layout.masks.red = ReadU32(masks);
-        layout.masks.green = ReadU32(masks + 4);
-        layout.masks.blue = ReadU32(masks + 8);
+        layout.masks.red = LoadLittleEndian32(masks);
+        layout.masks.green = LoadLittleEndian32(masks + 4);
+        layout.masks.blue = LoadLittleEndian32(masks + 8);
         if ((withAlpha && headerSize == kInfoHeaderSize) || headerSize >= kV3HeaderSize) {
-            layout.masks.alpha = ReadU32(masks + 12);
+            layout.masks.alpha = LoadLittleEndian32(masks + 12);
         }
         CheckMasks(layout.masks, bits);
     } else if (bits == 16) {
         layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
     }
 
-    const std::uint32_t offBits = ReadU32(data + 10);
+    const std::uint32_t offBits = LoadLittleEndian32(data + 10);
     if (offBits < tableOffset) {
         Refuse("pixel data offset lies inside the header");
     }
@@ -258,16 +251,11 @@ void CopyRows(const std::uint8_t* pixels, const Layout& layout, Raster& page) {
 
 // Two-bit indices widened to four bits: each source byte gives two raster bytes.
 void WidenTwoBitRows(const std::uint8_t* pixels, std::size_t fileStride, const Layout& layout, Raster& page) {
-    const std::size_t sourceBytes = (static_cast<std::size_t>(page.width) + 3) / 4;
     for (std::int64_t y = 0; y < layout.height; ++y) {
         const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * fileStride;
         std::uint8_t* row = page.Row(RasterRow(layout, y));
         std::memset(row, 0, page.stride);
-        for (std::size_t i = 0; i < sourceBytes; ++i) {
-            const unsigned b = source[i];
-            row[2 * i] = static_cast<std::uint8_t>(((b >> 6) << 4) | ((b >> 4) & 3));
-            row[2 * i + 1] = static_cast<std::uint8_t>((((b >> 2) & 3) << 4) | (b & 3));
-        }
+        WidenTwoBitIndices(source, row, page.width);
     }
 }
 
@@ -300,7 +288,7 @@ void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raste
         const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * page.stride;
         std::uint8_t* row = page.Row(RasterRow(layout, y));
         for (int x = 0; x < page.width; ++x, source += 4, row += 4) {
-            const std::uint32_t pixel = ReadU32(source);
+            const std::uint32_t pixel = LoadLittleEndian32(source);
             row[0] = blue.Extract(pixel);
             row[1] = green.Extract(pixel);
             row[2] = red.Extract(pixel);
@@ -379,7 +367,7 @@ private:
             return;
         }
         for (unsigned i = 0; i < count; ++i) {
-            Put(nibbles_ ? ((i & 1) == 0 ? value >> 4 : value & 0x0F) : value);
+            Put(nibbles_ ? ReadPackedIndex(&value, 4, static_cast<int>(i & 1)) : value);
         }
     }
 
@@ -392,7 +380,7 @@ private:
             return;
         }
         for (unsigned i = 0; i < count; ++i) {
-            Put(nibbles_ ? ((i & 1) == 0 ? values[i / 2] >> 4 : values[i / 2] & 0x0F) : values[i]);
+            Put(ReadPackedIndex(values, nibbles_ ? 4 : 8, static_cast<int>(i)));
         }
     }
 
@@ -415,7 +403,7 @@ void DecodeRunLength(const std::vector<std::uint8_t>& file, const Layout& layout
     ReadColorTable(file, layout, std::size_t{1} << layout.bitCount, palette);
     RunLengthDecoder(file, layout, palette, nullptr).Run();
     page.Reset(layout.width, layout.height, 32);
-    page.screenFormat = true;
+    page.traits.screenFormat = true;
     RunLengthDecoder(file, layout, palette, &page).Run();
 }
 
@@ -433,12 +421,12 @@ void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& lay
     } else if (page.bitsPerPixel == 24) {
         ReadColorTable(file, layout, std::min<std::size_t>(layout.tableEntries, 256), page.colorTable);
     }
-    page.os2Header = layout.core;
+    page.traits.os2Header = layout.core;
     if (page.bitsPerPixel == 16) {
         page.redMask = layout.masks.red;
         page.greenMask = layout.masks.green;
         page.blueMask = layout.masks.blue;
-        page.masksFromFile = layout.compression != kRgb;
+        page.traits.masksFromFile = layout.compression != kRgb;
     }
     if (twoBit) {
         WidenTwoBitRows(pixels, fileStride, layout, page);

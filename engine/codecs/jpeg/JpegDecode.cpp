@@ -1,13 +1,14 @@
 #include "codecs/jpeg/JpegDecode.h"
 
 #include "Error.h"
+#include "codecs/jpeg/JpegErrors.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
 
-#include <jpeglib.h>
+#include <jerror.h>
 
 namespace vornalis {
 
@@ -15,24 +16,10 @@ namespace {
 
 constexpr int kGreyLevels = 236;
 
-// The decoder and its error manager. Plain data: errors leave the library by
-// longjmp, which must not skip a destructor.
-struct JpegContext {
+// The decoder and the trap its errors leave by.
+struct JpegContext : JpegErrorTrap {
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errorManager{};
-    std::jmp_buf jump{};
-    char message[JMSG_LENGTH_MAX] = {};
 };
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
-    // The decoder is the context's first member.
-    auto* context = reinterpret_cast<JpegContext*>(cinfo);
-    (*cinfo->err->format_message)(cinfo, context->message);
-    std::longjmp(context->jump, 1);
-}
-
-// Warnings (corrupt or truncated data the decoder fills in) and traces do not stop the decode.
-void OnJpegMessage(j_common_ptr, int) {}
 
 [[noreturn]] void Refuse(JpegContext& context, const char* message) {
     std::snprintf(context.message, sizeof context.message, "%s", message);
@@ -110,13 +97,24 @@ void ReadScanlines(jpeg_decompress_struct& cinfo, JpegOutput output, Raster& pag
     }
 }
 
+// Starting decompression takes the coefficient memory of a whole progressive
+// image, gigabytes for a header of a few bytes, before it finds the first
+// scan's quantization tables missing; so they are looked for first, with the
+// library's own message.
+void CheckFirstScanTables(jpeg_decompress_struct& cinfo) {
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const int table = cinfo.cur_comp_info[i]->quant_tbl_no;
+        if (table < 0 || table >= NUM_QUANT_TBLS || cinfo.quant_tbl_ptrs[table] == nullptr) {
+            ERREXIT1(&cinfo, JERR_NO_QUANT_TABLE, table);
+        }
+    }
+}
+
 // The whole decode on libjpeg's side. It may leave by longjmp, so it holds no
 // object with a destructor; the raster's own calls may throw EngineError.
 void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& file, Raster& page) {
     jpeg_decompress_struct& cinfo = context.cinfo;
-    cinfo.err = jpeg_std_error(&context.errorManager);
-    context.errorManager.error_exit = OnJpegError;
-    context.errorManager.emit_message = OnJpegMessage;
+    cinfo.err = InstallJpegErrorTrap(context);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -129,8 +127,9 @@ void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& fi
     const JpegOutput output = ApplyDecodeSettings(cinfo);
     // Refused before the decoder sets up: a size beyond the bound takes no memory at all.
     CheckRasterSize(cinfo.image_width, cinfo.image_height);
-    // Starting checks the tables the first scan needs, so a file without them
-    // fails before its raster is taken.
+    CheckFirstScanTables(cinfo);
+    // Starting checks the rest of what the first scan needs, so a file that
+    // lacks it fails before its raster is taken.
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
         Refuse(context, "unexpected JPEG output size");
