@@ -198,8 +198,8 @@ void AddEngineFiles(Seeds& seeds) {
             output.encode(raster, sink);
             output.seeds.push_back(sink.bytes);
         }
-        raster.os2Header = true;
-        raster.transparentColor = Rgb{0, 0, 0};
+        raster.traits.os2Header = true;
+        raster.traits.transparentColor = Rgb{0, 0, 0};
         VectorSink os2;
         EncodeBmp(raster, os2);
         seeds.bmp.push_back(os2.bytes);

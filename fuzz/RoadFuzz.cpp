@@ -42,9 +42,9 @@ Decoder PageDecoder(PageFormat format) {
 // are rewritten as 5-6-5 unless the masks came from the page file.
 bool BmpKeepsColours(const Raster& spread) {
     const bool sixteenBitRewritten =
-        spread.bitsPerPixel == 16 && !spread.masksFromFile &&
+        spread.bitsPerPixel == 16 && !spread.traits.masksFromFile &&
         !(spread.redMask == 0xF800 && spread.greenMask == 0x07E0 && spread.blueMask == 0x001F);
-    return !spread.alphaComposited && !sixteenBitRewritten;
+    return !spread.traits.alphaComposited && !sixteenBitRewritten;
 }
 
 void CheckSpreadSize(const Raster& spread, int leftWidth, int leftHeight, const RoadInput& input) {

@@ -50,8 +50,8 @@ Raster MakeRaster(int form, int width, int height, const std::vector<std::uint8_
     raster.redMask = spec.redMask;
     raster.greenMask = spec.greenMask;
     raster.blueMask = spec.blueMask;
-    raster.masksFromFile = spec.masksFromFile;
-    raster.alphaComposited = spec.alphaComposited;
+    raster.traits.masksFromFile = spec.masksFromFile;
+    raster.traits.alphaComposited = spec.alphaComposited;
     ContentStream stream(content);
     if (spec.bitsPerPixel <= 8) {
         raster.colorTable.resize(std::size_t{1} << spec.bitsPerPixel);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <jerror.h>
+
 namespace vornalis {
 
 namespace {
@@ -95,6 +97,19 @@ void ReadScanlines(jpeg_decompress_struct& cinfo, JpegOutput output, Raster& pag
     }
 }
 
+// Starting decompression takes the coefficient memory of a whole progressive
+// image, gigabytes for a header of a few bytes, before it finds the first
+// scan's quantization tables missing; so they are looked for first, with the
+// library's own message.
+void CheckFirstScanTables(jpeg_decompress_struct& cinfo) {
+    for (int i = 0; i < cinfo.comps_in_scan; ++i) {
+        const int table = cinfo.cur_comp_info[i]->quant_tbl_no;
+        if (table < 0 || table >= NUM_QUANT_TBLS || cinfo.quant_tbl_ptrs[table] == nullptr) {
+            ERREXIT1(&cinfo, JERR_NO_QUANT_TABLE, table);
+        }
+    }
+}
+
 // The whole decode on libjpeg's side. It may leave by longjmp, so it holds no
 // object with a destructor; the raster's own calls may throw EngineError.
 void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& file, Raster& page) {
@@ -112,8 +127,9 @@ void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& fi
     const JpegOutput output = ApplyDecodeSettings(cinfo);
     // Refused before the decoder sets up: a size beyond the bound takes no memory at all.
     CheckRasterSize(cinfo.image_width, cinfo.image_height);
-    // Starting checks the tables the first scan needs, so a file without them
-    // fails before its raster is taken.
+    CheckFirstScanTables(cinfo);
+    // Starting checks the rest of what the first scan needs, so a file that
+    // lacks it fails before its raster is taken.
     jpeg_start_decompress(&cinfo);
     if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
         Refuse(context, "unexpected JPEG output size");
