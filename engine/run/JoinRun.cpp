@@ -1,17 +1,21 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
+#include "compose/SpreadCompose.h"
+#include "decode/PageProbe.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
+#include "run/MemoryBudget.h"
 #include "run/SpreadMake.h"
+#include "run/SystemFigures.h"
 #include "write/SpreadWrite.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -58,10 +62,17 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
 
 namespace {
 
-// Spreads are made by up to this many workers at once, each with its own pair
-// of working rasters: encoding one spread (deflate at level 7 above all) takes
-// far longer than decoding and composing the next, so two cores halve a run.
-constexpr unsigned kMaxWorkers = 2;
+// Gives a raster's buffer room for a page or spread of that many bytes before
+// it is decoded, so that neither decoding nor composing grows it: growing
+// holds the old and the new buffer at once. A buffer too small is given back
+// first.
+void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
+    if (raster.pixels.capacity() >= bytes) {
+        return;
+    }
+    raster.pixels = decltype(raster.pixels)();
+    raster.pixels.reserve(static_cast<std::size_t>(bytes));
+}
 
 struct SpreadSlot {
     bool finished = false;
@@ -81,10 +92,7 @@ public:
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
-        const unsigned workerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-        for (unsigned w = 0; w < workerCount && w < slots_.size(); ++w) {
-            workers.emplace_back([this] { MakeSpreads(); });
-        }
+        StartWorkers(workers);
         CommitInOrder();
         StopTaking();
         for (std::thread& worker : workers) {
@@ -94,6 +102,27 @@ public:
     }
 
 private:
+    // Workers that cannot be started leave the run to those that could; when
+    // none could, the first spread fails with the reason.
+    void StartWorkers(std::vector<std::thread>& workers) {
+        if (slots_.empty()) {
+            return;
+        }
+        memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
+        const unsigned workerCount =
+            ChooseWorkerCount({CountUsableCores(), slots_.size(), settings_.maxWorkers, memoryAtHand_,
+                               EstimateNeed(0).Total()});
+        try {
+            while (workers.size() < workerCount) {
+                workers.emplace_back([this] { MakeSpreads(); });
+            }
+        } catch (...) {
+            if (workers.empty()) {
+                RecordFailure(0, CurrentExceptionMessage());
+            }
+        }
+    }
+
     void MakeSpreads() {
         Raster LeftImage;
         Raster RightImage;
@@ -111,6 +140,11 @@ private:
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].finished = true;
+            } catch (const std::bad_alloc&) {
+                // What is at hand is measured once this worker's rasters are given back.
+                LeftImage = Raster();
+                RightImage = Raster();
+                RecordFailure(i, MemoryShortText(EstimateNeed(i).Total(), MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
             }
@@ -123,10 +157,30 @@ private:
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
+        TakeMemoryFor(LeftImage, RightImage, i);
         MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
                    settings_.binding, Nodo_);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
                                  pageFiles_);
+    }
+
+    // The headers of spread i's pages tell what making it takes.
+    SpreadNeed EstimateNeed(std::size_t i) const {
+        const PagePair pair = PairPages(settings_.pageList.size(), i, settings_.binding);
+        return EstimateSpreadNeed(ProbePage(settings_.pageList, pair.left, settings_.sourceFolderText),
+                                  ProbePage(settings_.pageList, pair.right, settings_.sourceFolderText),
+                                  Nodo_);
+    }
+
+    // Refuses spread i when it needs more than the memory at hand, else makes
+    // room for it in the worker's rasters.
+    void TakeMemoryFor(Raster& LeftImage, Raster& RightImage, std::size_t i) const {
+        const SpreadNeed need = EstimateNeed(i);
+        if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
+            throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
+        }
+        TakeRoomFor(LeftImage, need.spreadBytes);
+        TakeRoomFor(RightImage, need.rightPageBytes);
     }
 
     void CommitInOrder() {
@@ -186,6 +240,7 @@ private:
     const std::vector<std::string> pageFiles_;
     const std::int32_t Nodo_;
     JoinObserver& observer_;
+    std::optional<std::uint64_t> memoryAtHand_; // when the run started
 
     std::mutex mutex_;
     std::condition_variable spreadFinished_;

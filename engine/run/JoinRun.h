@@ -27,6 +27,7 @@ struct JoinSettings {
     std::string destFolderText;        // Edit_Saki
     Binding binding = Binding::right;  // Cmb_Toji
     std::string formatText = "PNG";    // Cmb_Opt text
+    unsigned maxWorkers = 0;           // at most this many spreads made at once; 0 for no bound
 };
 
 // The text to show instead of running when the page count does not allow a run
@@ -56,8 +57,11 @@ struct JoinOutcome {
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
-// loop and is reported in the outcome, never raised. Call after JoinRefusal gave
-// nothing.
+// loop and is reported in the outcome, never raised. Spreads are made by as
+// many workers as there are cores, as the settings allow and as the memory at
+// hand holds, judged by the headers of the first spread's pages; a spread too
+// large for that memory fails before its memory is taken. Call after
+// JoinRefusal gave nothing.
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
 
 } // namespace vornalis

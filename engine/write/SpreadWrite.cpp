@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -132,6 +133,8 @@ template <typename Step>
 auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, Step step) {
     try {
         return step();
+    } catch (const std::bad_alloc&) {
+        throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
         throw EngineError(tmpFileName + format.extension + ": " + format.name +
                           " spread cannot be written: " + error.what());
