@@ -1,9 +1,27 @@
 #include "CommandLine.h"
 
+#include <charconv>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace vornalis::batch {
+
+namespace {
+
+// A count of workers: decimal digits worth at least 1. A count beyond what
+// any machine has stands for no bound but the cores and the memory.
+unsigned ParseJobs(const std::string& value) {
+    const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || value.find_first_not_of('0') == std::string::npos) {
+        throw UsageError{"--jobs takes a whole number of at least 1, not " + value};
+    }
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    return error == std::errc() ? jobs : std::numeric_limits<unsigned>::max();
+}
+
+} // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine line;
@@ -31,7 +49,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             continue;
         }
         if (argument != "--prefix" && argument != "--digits" && argument != "--binding" &&
-            argument != "--format" && argument != "--gutter") {
+            argument != "--format" && argument != "--gutter" && argument != "--jobs") {
             throw UsageError{"unknown option " + std::string(argument)};
         }
         if (k + 1 >= argc) {
@@ -55,6 +73,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
             }
             line.formatText = value;
+            line.joinOnlyOptions.emplace_back(argument);
+        } else if (argument == "--jobs") {
+            line.jobs = ParseJobs(value);
             line.joinOnlyOptions.emplace_back(argument);
         } else {
             line.gutterChecked = true;

@@ -11,7 +11,7 @@ namespace vornalis::batch {
 inline constexpr const char* kUsageText =
     "usage: vornalis-batch --list [--prefix TEXT] [--digits TEXT] SOURCE\n"
     "       vornalis-batch [--binding right|left] [--format PNG|JPG|BMP] [--gutter TEXT]\n"
-    "                      [--prefix TEXT] [--digits TEXT] SOURCE DEST\n"
+    "                      [--prefix TEXT] [--digits TEXT] [--jobs N] SOURCE DEST\n"
     "       vornalis-batch --help | --version\n";
 
 inline constexpr const char* kOptionHelpText =
@@ -25,6 +25,7 @@ inline constexpr const char* kOptionHelpText =
     "  --gutter TEXT    a blank gutter of TEXT pixels between the two pages\n"
     "  --prefix TEXT    put TEXT before every spread name\n"
     "  --digits TEXT    pad sheet numbers with zeros to TEXT digits\n"
+    "  --jobs N         make at most N spreads at once (default: one a core, as memory allows)\n"
     "  --help           print this help\n"
     "  --version        print the version\n"
     "\n"
@@ -42,6 +43,7 @@ struct CommandLine {
     std::string formatText = "PNG";
     bool gutterChecked = false;
     std::string gutterText = "0";
+    unsigned jobs = 0; // 0: as many as the cores and the memory allow
     std::vector<std::string> operands;
 };
 

@@ -45,6 +45,7 @@ int JoinFolder(const CommandLine& line) {
     settings.nameList = BuildNameList(settings.pageList.size(), line.naming);
     settings.binding = line.binding;
     settings.formatText = line.formatText;
+    settings.maxWorkers = line.jobs;
     if (const auto refusal = JoinRefusal(settings.pageList.size())) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;

@@ -81,12 +81,15 @@ std::optional<PageHeader> ProbeJpeg(std::span<const std::uint8_t> head) {
     }
     std::size_t offset = 2;
     while (offset + 1 < head.size()) {
-        if (head[offset] != 0xFF) {
-            return std::nullopt;
-        }
+        // Bytes between segments, fill bytes and a stuffed zero are skipped, as
+        // the decoder skips them.
         const std::uint8_t marker = head[offset + 1];
-        if (marker == 0xFF) {
-            ++offset; // a fill byte
+        if (head[offset] != 0xFF || marker == 0xFF) {
+            ++offset;
+            continue;
+        }
+        if (marker == 0) {
+            offset += 2;
             continue;
         }
         if (marker == kEndOfImage || marker == kStartOfScan) {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vornalis {
@@ -12,29 +13,42 @@ constexpr std::size_t kSignatureSize = 8;
 constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
 constexpr std::size_t kHeaderDataSize = 13;
 
-enum class Transparency { None, Present, Unknown };
-
-// Whether a tRNS chunk comes before the image data; Unknown when the chunks
-// leave the bytes at hand first.
-Transparency FindTransparency(std::span<const std::uint8_t> head) {
+// Whether a palette image is composited over black, as the decoder does when
+// its transparency chunk is empty or has other than exactly one entry below
+// opaque (libpng drops one with more entries than the palette); nothing when
+// the chunks leave the bytes at hand before the image data.
+std::optional<bool> PaletteComposited(std::span<const std::uint8_t> head) {
+    std::size_t paletteEntries = 0;
     std::size_t offset = kSignatureSize + kChunkOverhead + kHeaderDataSize;
     while (offset + kChunkOverhead <= head.size()) {
+        const std::size_t length = png_get_uint_32(head.data() + offset);
         const std::uint8_t* type = head.data() + offset + 4;
+        const std::uint8_t* data = type + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            return Transparency::None;
+            return false;
+        }
+        if (std::memcmp(type, "PLTE", 4) == 0) {
+            paletteEntries = length / 3;
         }
         if (std::memcmp(type, "tRNS", 4) == 0) {
-            return Transparency::Present;
+            if (length > head.size() - offset - kChunkOverhead) {
+                return std::nullopt;
+            }
+            if (length == 0 || length > paletteEntries) {
+                return length == 0;
+            }
+            return std::count_if(data, data + length, [](std::uint8_t alpha) { return alpha < 255; }) != 1;
         }
-        offset += kChunkOverhead + png_get_uint_32(head.data() + offset);
+        offset += kChunkOverhead + length;
     }
-    return Transparency::Unknown;
+    return std::nullopt;
 }
 
 // The bits per pixel of the raster the decoder makes: indexed below 8 bits
 // (2-bit indices widened to 4), palette indices, colour, or colour and alpha
-// composited over black, which a palette with transparency also becomes.
-std::optional<int> RasterBits(int colorType, int bitDepth, Transparency transparency) {
+// composited over black. A palette image whose transparency is not known is
+// taken as composited, the larger.
+std::optional<int> RasterBits(int colorType, int bitDepth, std::span<const std::uint8_t> head) {
     const int indexedBits = bitDepth == 1 ? 1 : bitDepth < 8 ? 4 : 8;
     switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -42,7 +56,7 @@ std::optional<int> RasterBits(int colorType, int bitDepth, Transparency transpar
     case PNG_COLOR_TYPE_RGB:
         return 24;
     case PNG_COLOR_TYPE_PALETTE:
-        return transparency == Transparency::None ? indexedBits : 32;
+        return PaletteComposited(head).value_or(true) ? 32 : indexedBits;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
     case PNG_COLOR_TYPE_RGB_ALPHA:
         return 32;
@@ -76,7 +90,7 @@ std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
     const std::uint8_t* data = head.data() + kSignatureSize + 8;
     const int bitDepth = data[8];
     const int colorType = data[9];
-    const auto bits = RasterBits(colorType, bitDepth, FindTransparency(head));
+    const auto bits = RasterBits(colorType, bitDepth, head);
     if (!bits) {
         return std::nullopt;
     }
