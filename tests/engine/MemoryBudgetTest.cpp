@@ -1,7 +1,5 @@
 #include "run/MemoryBudget.h"
 #include "Error.h"
-#include "codecs/ByteSink.h"
-#include "codecs/jpeg/JpegWrite.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
@@ -94,15 +92,6 @@ TEST(MemoryShortText, SaysWhatTheSpreadNeedsAndWhatThereIsWithoutFlattering) {
     }
 }
 
-Bytes JpegPage(int width, int height) {
-    Raster page;
-    page.Reset(width, height, 24);
-    std::fill(page.pixels.begin(), page.pixels.end(), std::uint8_t{90});
-    VectorSink sink;
-    EncodeJpeg(page, sink);
-    return sink.bytes;
-}
-
 Bytes BmpPage(std::size_t k) {
     fixtures::ScratchFolder folder;
     fixtures::WritePage(folder.path() / "page.bmp", k);
@@ -139,7 +128,7 @@ TEST(EstimateSpreadNeed, IsWhatMakingTheSpreadHolds) {
          0},
         {"a page with alpha and a JPEG page",
          {"alpha.png", fixtures::ZeroPng(12, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
-         {"photo.jpg", JpegPage(41, 23)},
+         {"photo.jpg", fixtures::JpegPage(41, 23)},
          5},
     };
     for (const Case& c : cases) {
