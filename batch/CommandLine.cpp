@@ -1,13 +1,87 @@
 #include "CommandLine.h"
 
+#include "Error.h"
+#include "lists/IntegerText.h"
+
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
 namespace vornalis::batch {
 
 namespace {
+
+// The argument after option k, which becomes the next one looked at.
+std::string OptionValue(std::string_view option, int argc, char** argv, int& k) {
+    if (k + 1 >= argc) {
+        throw UsageError{std::string(option) + " needs a value"};
+    }
+    return argv[++k];
+}
+
+PagePadding PaddingOf(const std::string& value) {
+    if (value == "end") {
+        return PagePadding::End;
+    }
+    if (value == "before-last") {
+        return PagePadding::BeforeLast;
+    }
+    throw UsageError{"--pad takes end or before-last, not " + value};
+}
+
+// The creep text goes through StrToInt as the gutter text does.
+std::int32_t CreepPixels(const std::string& value) {
+    std::int32_t pixels = 0;
+    try {
+        pixels = StrToInt(value);
+    } catch (const EngineError& error) {
+        throw UsageError{std::string("--creep takes a number of pixels: ") + error.what()};
+    }
+    if (pixels < 0) {
+        throw UsageError{"--creep cannot be negative: " + value};
+    }
+    return pixels;
+}
+
+// The options that pad, pair, creep, turn and preview the booklet; false for
+// any other argument.
+bool TakePrintOption(std::string_view option, int argc, char** argv, int& k, CommandLine& line) {
+    if (option == "--pairs") {
+        line.pairs = true;
+    } else if (option == "--rotate-back") {
+        line.print.rotateBacks = true;
+        line.joinOnlyOptions.emplace_back(option);
+    } else if (option == "--pad") {
+        line.print.padding = PaddingOf(OptionValue(option, argc, argv, k));
+    } else if (option == "--creep") {
+        line.print.creep = CreepPixels(OptionValue(option, argc, argv, k));
+        line.joinOnlyOptions.emplace_back(option);
+    } else if (option == "--preview") {
+        line.print.previewFile = OptionValue(option, argc, argv, k);
+        line.joinOnlyOptions.emplace_back(option);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Options meaningless with --list are refused there, except --binding, which
+// chooses the pairing --pairs shows.
+void CheckListOptions(const CommandLine& line) {
+    if (line.pairs && !line.list) {
+        throw UsageError{"--pairs goes only with --list"};
+    }
+    if (!line.list) {
+        return;
+    }
+    for (const std::string& option : line.joinOnlyOptions) {
+        if (!(line.pairs && option == "--binding")) {
+            throw UsageError{option + " does not go with --list"};
+        }
+    }
+}
 
 // A count of workers: decimal digits worth at least 1. A count beyond what
 // any machine has stands for no bound but the cores and the memory.
@@ -48,14 +122,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             line.list = true;
             continue;
         }
+        if (TakePrintOption(argument, argc, argv, k, line)) {
+            continue;
+        }
         if (argument != "--prefix" && argument != "--digits" && argument != "--binding" &&
             argument != "--format" && argument != "--gutter" && argument != "--jobs") {
             throw UsageError{"unknown option " + std::string(argument)};
         }
-        if (k + 1 >= argc) {
-            throw UsageError{std::string(argument) + " needs a value"};
-        }
-        const std::string value = argv[++k];
+        const std::string value = OptionValue(argument, argc, argv, k);
         if (argument == "--prefix") {
             line.naming.fixedName = true;
             line.naming.prefix = value;
@@ -83,9 +157,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             line.joinOnlyOptions.emplace_back(argument);
         }
     }
-    if (line.list && !line.joinOnlyOptions.empty()) {
-        throw UsageError{line.joinOnlyOptions.front() + " does not go with --list"};
-    }
+    CheckListOptions(line);
     const std::size_t wanted = line.list ? 1 : 2;
     if (line.operands.size() != wanted) {
         throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};

@@ -4,6 +4,8 @@
 #include "CommandLine.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
+#include "compose/SpreadCompose.h"
+#include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "run/JoinRun.h"
@@ -24,11 +26,30 @@ constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
+// One line per spread: its name and its left and right pages, tab-separated.
+int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
+              const std::vector<std::string>& nameList, Binding binding) {
+    if (const auto refusal = JoinRefusal(booklet.size())) {
+        std::cerr << *refusal << '\n';
+        return kExitNotStarted;
+    }
+    for (std::size_t i = 0; i < nameList.size(); ++i) {
+        const PagePair pair = PairPages(booklet.size(), i, binding);
+        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[pair.left]) << '\t'
+                  << BookletPageText(pageList, booklet[pair.right]) << '\n';
+    }
+    return kExitAllWritten;
+}
+
 int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
-    const std::vector<std::string> nameList = BuildNameList(pageList.size(), line.naming);
-    for (const std::string& page : pageList) {
-        std::cout << page << '\n';
+    const std::vector<BookletPage> booklet = PadPages(pageList.size(), line.print.padding);
+    const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
+    if (line.pairs) {
+        return ListPairs(pageList, booklet, nameList, line.binding);
+    }
+    for (const BookletPage& page : booklet) {
+        std::cout << BookletPageText(pageList, page) << '\n';
     }
     std::cout << "--\n";
     for (const std::string& name : nameList) {
@@ -42,17 +63,19 @@ int JoinFolder(const CommandLine& line) {
     settings.sourceFolderText = line.operands[0];
     settings.destFolderText = line.operands[1];
     settings.pageList = BuildPageList(settings.sourceFolderText);
-    settings.nameList = BuildNameList(settings.pageList.size(), line.naming);
+    settings.print = line.print;
+    const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
+    settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
     settings.formatText = line.formatText;
     settings.maxWorkers = line.jobs;
-    if (const auto refusal = JoinRefusal(settings.pageList.size())) {
+    if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
 
-    ProgressReport progress(settings.pageList.size() / 2, isatty(STDERR_FILENO) == 1);
+    ProgressReport progress(pageCount / 2, isatty(STDERR_FILENO) == 1);
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
     if (const auto& failure = outcome.failure) {
@@ -61,9 +84,12 @@ int JoinFolder(const CommandLine& line) {
                                            : "number " + std::to_string(failure->spreadIndex + 1);
         std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
         std::cout << kRunFailedText << '\n';
+    } else if (outcome.previewFailure) {
+        std::cerr << "preview failed: " << *outcome.previewFailure << '\n';
+        std::cout << kRunFailedText << '\n';
     }
     std::cout << kRunDoneText << '\n';
-    return outcome.failure ? kExitFailedPartWay : kExitAllWritten;
+    return outcome.failure || outcome.previewFailure ? kExitFailedPartWay : kExitAllWritten;
 }
 
 int Run(int argc, char** argv) {

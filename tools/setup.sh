@@ -1,10 +1,15 @@
 #!/bin/bash
 # Shared by run.sh and test.sh: installs the missing Debian packages listed in
-# packages.txt, then configures and builds the project in build/.
+# packages.txt, then configures and builds the project in build/, or in the
+# folder given with the CMake options that follow it:
+#
+#     tools/setup.sh [BUILD_DIR [CMAKE_OPTION...]]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="$ROOT/build"
+BUILD_DIR="${1:-$ROOT/build}"
+shift $(($# > 0 ? 1 : 0))
+CMAKE_OPTIONS=("$@")
 
 missing_packages() {
     local pkg
@@ -34,7 +39,8 @@ configure_and_build() {
     if [ -d "$ROOT/../shared/corpus" ]; then
         corpus_args=("-DVORNALIS_CORPUS_DIR=$(cd "$ROOT/../shared/corpus" && pwd)")
     fi
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corpus_args[@]}" >/dev/null
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corpus_args[@]}" "${CMAKE_OPTIONS[@]}" \
+        >/dev/null
     cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 

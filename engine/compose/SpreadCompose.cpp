@@ -1,6 +1,8 @@
 #include "compose/SpreadCompose.h"
 
+#include "Error.h"
 #include "raster/MaskChannel.h"
+#include "raster/PackedIndex.h"
 
 #include <algorithm>
 #include <array>
@@ -29,28 +31,6 @@ bool IsIndexed(int bitsPerPixel) {
 // Colour-table entries a raster can address: at most 2^bitsPerPixel.
 std::size_t AddressableEntries(const Raster& raster) {
     return std::min(raster.colorTable.size(), std::size_t{1} << raster.bitsPerPixel);
-}
-
-// Indices of 1, 2 and 4 bits are packed most significant bits first.
-std::uint8_t GetIndex(const std::uint8_t* row, int bitsPerPixel, int x) {
-    if (bitsPerPixel == 8) {
-        return row[x];
-    }
-    const int perByte = 8 / bitsPerPixel;
-    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
-    return static_cast<std::uint8_t>((row[x / perByte] >> shift) & ((1 << bitsPerPixel) - 1));
-}
-
-void SetIndex(std::uint8_t* row, int bitsPerPixel, int x, std::uint8_t index) {
-    if (bitsPerPixel == 8) {
-        row[x] = index;
-        return;
-    }
-    const int perByte = 8 / bitsPerPixel;
-    const int shift = 8 - bitsPerPixel * (x % perByte + 1);
-    const int mask = ((1 << bitsPerPixel) - 1) << shift;
-    std::uint8_t& byte = row[x / perByte];
-    byte = static_cast<std::uint8_t>((byte & ~mask) | ((index << shift) & mask));
 }
 
 // The entry closest by squared RGB distance; the lowest index wins a tie.
@@ -154,8 +134,8 @@ public:
         }
         case Kind::Indices:
             for (int k = 0; k < count; ++k) {
-                SetIndex(spreadRow, spread_.bitsPerPixel, x + k,
-                         indexMap_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)]);
+                WritePackedIndex(spreadRow, spread_.bitsPerPixel, x + k,
+                                 indexMap_[ReadPackedIndex(pageRow, page_.bitsPerPixel, firstColumn + k)]);
             }
             break;
         case Kind::Pixels:
@@ -178,7 +158,7 @@ private:
         case 32:
             // Only a composited page's fourth byte is an alpha worth keeping;
             // other 32-bit pages are opaque and get alpha 255.
-            return page_.alphaComposited;
+            return page_.traits.alphaComposited;
         default:
             return true;
         }
@@ -240,7 +220,7 @@ private:
             }
             break;
         case 32: {
-            const bool keepAlpha = page_.alphaComposited;
+            const bool keepAlpha = page_.traits.alphaComposited;
             for (int k = 0; k < count; ++k) {
                 const std::uint8_t* p = pageRow + 4 * (firstColumn + k);
                 out[k] = Bgra{p[0], p[1], p[2], keepAlpha ? p[3] : std::uint8_t{255}};
@@ -249,7 +229,7 @@ private:
         }
         default:
             for (int k = 0; k < count; ++k) {
-                out[k] = pagePalette_[GetIndex(pageRow, page_.bitsPerPixel, firstColumn + k)];
+                out[k] = pagePalette_[ReadPackedIndex(pageRow, page_.bitsPerPixel, firstColumn + k)];
             }
             break;
         }
@@ -278,7 +258,7 @@ private:
             break;
         default:
             for (int k = 0; k < count; ++k) {
-                SetIndex(spreadRow, spread_.bitsPerPixel, x + k, memo_->Find(in[k]));
+                WritePackedIndex(spreadRow, spread_.bitsPerPixel, x + k, memo_->Find(in[k]));
             }
             break;
         }
@@ -334,7 +314,7 @@ void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill
         const int perByte = 8 / bitsPerPixel;
         const std::uint8_t index = fill.bytes[0];
         while (fromX < toX && fromX % perByte != 0) {
-            SetIndex(row, bitsPerPixel, fromX++, index);
+            WritePackedIndex(row, bitsPerPixel, fromX++, index);
         }
         std::uint8_t pattern = 0;
         for (int k = 0; k < perByte; ++k) {
@@ -344,7 +324,7 @@ void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill
         std::memset(row + fromX / perByte, pattern, static_cast<std::size_t>(wholeBytes));
         fromX += wholeBytes * perByte;
         while (fromX < toX) {
-            SetIndex(row, bitsPerPixel, fromX++, index);
+            WritePackedIndex(row, bitsPerPixel, fromX++, index);
         }
         return;
     }
@@ -390,6 +370,28 @@ void ResizeKeepingPixels(Raster& raster, int newWidth, int newHeight) {
     raster.stride = newStride;
 }
 
+// Moves the left page's pixels in columns 0..pageWidth-1 of rows
+// 0..pageHeight-1 shift columns to the right, toward the fold: the columns
+// pushed past the fold are lost and the ones left behind take the fill colour.
+void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageHeight, std::int32_t shift,
+                         const StoredPixel& fill) {
+    const int moved = shift < pageWidth ? pageWidth - shift : 0;
+    const int bitsPerPixel = spread.bitsPerPixel;
+    for (int y = 0; y < pageHeight; ++y) {
+        std::uint8_t* row = spread.Row(y);
+        if (bitsPerPixel < 8) {
+            for (int x = moved - 1; x >= 0; --x) {
+                WritePackedIndex(row, bitsPerPixel, x + shift, ReadPackedIndex(row, bitsPerPixel, x));
+            }
+        } else if (moved > 0) {
+            const auto bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
+            std::memmove(row + static_cast<std::size_t>(shift) * bytesPerPixel, row,
+                         static_cast<std::size_t>(moved) * bytesPerPixel);
+        }
+        FillSpan(spread, y, 0, pageWidth - moved, fill);
+    }
+}
+
 } // namespace
 
 PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
@@ -399,7 +401,10 @@ PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding bindi
     return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
 }
 
-void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo) {
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift) {
+    if (creepShift < 0) {
+        throw EngineError("pages cannot move away from the fold");
+    }
     const int L = LeftImage.width;
     const int R = RightImage.width;
     const int leftHeight = LeftImage.height;
@@ -409,7 +414,7 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     CheckRasterSize(spreadWidth, H);
 
     ResizeKeepingPixels(LeftImage, static_cast<int>(spreadWidth), H);
-    const StoredPixel fill = StoredFill(LeftImage, !LeftImage.alphaComposited);
+    const StoredPixel fill = StoredFill(LeftImage, !LeftImage.traits.alphaComposited);
 
     // A negative gutter moves the right page over the left one, and past the
     // spread's left edge when it is wider than the spread.
@@ -418,6 +423,12 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     const int copyX = static_cast<int>(std::max<std::int64_t>(rightX, 0));
     const int width = LeftImage.width;
 
+    // Each page moves within its own area, so the gutter and the fill below a
+    // shorter page stay; the left page moves before the right one covers it.
+    if (creepShift > 0) {
+        ShiftLeftPageToFold(LeftImage, std::min(L, width), leftHeight, creepShift, fill);
+    }
+
     // Rows below a shorter right page keep the fill colour (or the left page
     // where the pages overlap).
     for (int y = 0; y < H; ++y) {
@@ -425,9 +436,22 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
         const int addedTo = y < rightHeight ? std::max(addedFrom, copyX) : width;
         FillSpan(LeftImage, y, addedFrom, addedTo, fill);
     }
-    RightPageCopier copier(RightImage, LeftImage);
-    for (int y = 0; y < rightHeight; ++y) {
-        copier.CopyRow(y, firstVisibleColumn, LeftImage.Row(y), copyX);
+
+    // The right page moves left: its first creepShift columns are not copied,
+    // and as many columns at the spread's right edge take the fill colour.
+    const std::int64_t firstCopiedColumn = std::int64_t{firstVisibleColumn} + creepShift;
+    if (firstCopiedColumn < R) {
+        RightPageCopier copier(RightImage, LeftImage);
+        for (int y = 0; y < rightHeight; ++y) {
+            copier.CopyRow(y, static_cast<int>(firstCopiedColumn), LeftImage.Row(y), copyX);
+        }
+    }
+    if (creepShift > 0) {
+        const int outerFrom =
+            static_cast<int>(std::max<std::int64_t>(copyX, std::int64_t{width} - creepShift));
+        for (int y = 0; y < rightHeight; ++y) {
+            FillSpan(LeftImage, y, outerFrom, width, fill);
+        }
     }
 }
 

@@ -21,7 +21,11 @@ PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding bindi
 // Joins RightImage to the right of LeftImage with a gutter of Nodo pixels.
 // LeftImage keeps its format and colour table and becomes the spread; added
 // pixels take the fill colour (white, or black after a PNG page composited over
-// black). Raises EngineError when the spread would be too large or not positive.
-void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo);
+// black). A creep shift moves both pages that many pixels toward the fold,
+// each within its own area: the columns at the fold are cut and as many
+// columns of the fill colour come in at the outer edge. Raises EngineError
+// when the spread would be too large or not positive, or the shift negative.
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo,
+                   std::int32_t creepShift = 0);
 
 } // namespace vornalis

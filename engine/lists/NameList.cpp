@@ -1,6 +1,7 @@
 #include "lists/NameList.h"
 
 #include "Error.h"
+#include "lists/BookletPages.h"
 #include "lists/IntegerText.h"
 
 namespace vornalis {
@@ -44,8 +45,8 @@ std::vector<std::string> BuildNameList(std::size_t pageCount, const NamingOption
     std::vector<std::string> names;
     names.reserve(spreadCount);
     for (std::size_t n = 0; n < spreadCount; ++n) {
-        const auto sheetNumber = static_cast<std::int32_t>(n / 2 + 1);
-        names.push_back(prefix + ZeroUme(sheetNumber, KetaInt) + (n % 2 == 0 ? "a" : "b"));
+        const auto sheetNumber = static_cast<std::int32_t>(SheetOfSpread(n) + 1);
+        names.push_back(prefix + ZeroUme(sheetNumber, KetaInt) + (IsBackOfSheet(n) ? "b" : "a"));
     }
     return names;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "raster/ByteOrder.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -51,12 +53,11 @@ struct MaskChannel {
 
 // A 16-bit raster's pixel: one little-endian word.
 inline std::uint16_t ReadPixelWord(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    return LoadLittleEndian16(bytes);
 }
 
 inline void WritePixelWord(std::uint8_t* bytes, std::uint16_t word) {
-    bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
-    bytes[1] = static_cast<std::uint8_t>(word >> 8);
+    StoreLittleEndian16(bytes, word);
 }
 
 } // namespace vornalis

@@ -24,6 +24,42 @@ void CheckRasterSize(std::int64_t width, std::int64_t height) {
     }
 }
 
+void CheckPixelFormat(const Raster& raster) {
+    CheckRasterSize(raster.width, raster.height);
+    switch (raster.bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        throw EngineError("cannot write an image of " + std::to_string(raster.bitsPerPixel) +
+                          " bits per pixel");
+    }
+}
+
+void CheckEncodable(const Raster& raster) {
+    CheckPixelFormat(raster);
+    if (raster.stride < RowStride(raster.width, raster.bitsPerPixel) ||
+        raster.pixels.size() / raster.stride < static_cast<std::size_t>(raster.height)) {
+        throw EngineError("image buffer is smaller than its size");
+    }
+}
+
+std::size_t PixelBytesPerRow(const Raster& raster) {
+    return (static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.bitsPerPixel) + 7) / 8;
+}
+
+void ClearBitsPastLastPixel(const Raster& raster, std::uint8_t* row) {
+    const std::size_t usedBits =
+        static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.bitsPerPixel) % 8;
+    if (usedBits != 0) {
+        row[PixelBytesPerRow(raster) - 1] &= static_cast<std::uint8_t>(0xFF << (8 - usedBits));
+    }
+}
+
 void Raster::Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPerPixel) {
     CheckRasterSize(newWidth, newHeight);
     width = static_cast<int>(newWidth);
@@ -31,11 +67,7 @@ void Raster::Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPer
     bitsPerPixel = newBitsPerPixel;
     colorTable.clear();
     redMask = greenMask = blueMask = 0;
-    masksFromFile = false;
-    transparentColor.reset();
-    alphaComposited = false;
-    os2Header = false;
-    screenFormat = false;
+    traits = PageTraits{};
     stride = RowStride(newWidth, newBitsPerPixel);
     pixels.resize(stride * static_cast<std::size_t>(newHeight));
 }

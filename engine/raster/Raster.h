@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -25,8 +27,50 @@ struct ColorEntry {
 
 // Largest raster held, in pixels: 2^30 (4 GiB at 32 bits per pixel). An A3 page
 // at 1200 dpi (14032 x 19843) and a spread of two of them fit; a header claiming
-// 100000 x 100000 does not.
-inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << 30;
+// 100000 x 100000 does not. Fuzzing builds lower it so that each input decodes fast.
+#ifndef VORNALIS_RASTER_PIXEL_BITS
+#define VORNALIS_RASTER_PIXEL_BITS 30
+#endif
+inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_RASTER_PIXEL_BITS;
+
+// Makes room for pixel bytes without setting them. Each decoder and the
+// composition write every pixel they keep, so a zero fill first would only
+// touch a huge page's memory twice.
+template <typename T> struct UnsetPixelAllocator : std::allocator<T> {
+    UnsetPixelAllocator() = default;
+    template <typename U> UnsetPixelAllocator(const UnsetPixelAllocator<U>&) noexcept {}
+    template <typename U> struct rebind { using other = UnsetPixelAllocator<U>; };
+    // What resize asks for: the byte is left as the memory holds it.
+    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBytes = std::vector<std::uint8_t, UnsetPixelAllocator<std::uint8_t>>;
+
+// What a page brought beyond its pixels and format, kept in one place so that
+// a reset raster starts without any of it.
+struct PageTraits {
+    // A 32-bit raster composited over black from a PNG with alpha: the colour
+    // bytes hold the composited colour and the fourth byte the original alpha.
+    bool alphaComposited = false;
+
+    // The page came from an OS/2 bitmap file (12-byte header, 3-byte colour entries).
+    bool os2Header = false;
+
+    // The raster is in the screen's format (32 bits), as a run-length-compressed
+    // BMP page becomes.
+    bool screenFormat = false;
+
+    // The 16-bit masks came from the page file (a bit-field BMP), not implied by it.
+    bool masksFromFile = false;
+
+    // The single transparent colour a PNG page brought.
+    std::optional<Rgb> transparentColor;
+
+    friend bool operator==(const PageTraits&, const PageTraits&) = default;
+};
 
 // The working bitmap: a decoded page or a composed spread.
 //
@@ -50,25 +94,12 @@ struct Raster {
     std::uint32_t redMask = 0;
     std::uint32_t greenMask = 0;
     std::uint32_t blueMask = 0;
-    // The masks came from the page file (a bit-field BMP), not implied by it.
-    bool masksFromFile = false;
 
-    // The single transparent colour a PNG page brought.
-    std::optional<Rgb> transparentColor;
-
-    // A 32-bit raster composited over black from a PNG with alpha: the colour
-    // bytes hold the composited colour and the fourth byte the original alpha.
-    bool alphaComposited = false;
-
-    // The page came from an OS/2 bitmap file (12-byte header, 3-byte colour entries).
-    bool os2Header = false;
-
-    // The raster is in the screen's format (32 bits), as a run-length-compressed
-    // BMP page becomes.
-    bool screenFormat = false;
+    // What the page file brought that the writers carry into the spread.
+    PageTraits traits;
 
     std::size_t stride = 0;
-    std::vector<std::uint8_t> pixels;
+    PixelBytes pixels;
 
     // Sets the size and pixel format and clears every other property. The pixel
     // buffer keeps its capacity (so a reused raster takes no fresh memory) and
@@ -86,5 +117,20 @@ std::size_t RowStride(std::int64_t width, int bitsPerPixel);
 // Raises EngineError unless width and height are positive and their product is
 // at most kMaxRasterPixels.
 void CheckRasterSize(std::int64_t width, std::int64_t height);
+
+// Raises EngineError unless the raster has a size (as CheckRasterSize) and a
+// pixel format of 1, 4, 8, 16, 24 or 32 bits.
+void CheckPixelFormat(const Raster& raster);
+
+// Raises EngineError unless the raster passes CheckPixelFormat and its pixel
+// buffer holds all its rows. Every encoder checks this before it writes a byte.
+void CheckEncodable(const Raster& raster);
+
+// Bytes of a row that hold pixels, the last one perhaps only in part.
+std::size_t PixelBytesPerRow(const Raster& raster);
+
+// Sets the bits past the last pixel in the last pixel byte of `row` to zero:
+// a raster leaves them unspecified, a file must not.
+void ClearBitsPastLastPixel(const Raster& raster, std::uint8_t* row);
 
 } // namespace vornalis

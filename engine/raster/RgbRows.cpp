@@ -1,30 +1,8 @@
 #include "raster/RgbRows.h"
 
-#include "Error.h"
-
-#include <string>
+#include "raster/PackedIndex.h"
 
 namespace vornalis {
-
-void CheckEncodable(const Raster& raster) {
-    CheckRasterSize(raster.width, raster.height);
-    switch (raster.bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        throw EngineError("cannot write an image of " + std::to_string(raster.bitsPerPixel) +
-                          " bits per pixel");
-    }
-    if (raster.stride < RowStride(raster.width, raster.bitsPerPixel) ||
-        raster.pixels.size() / raster.stride < static_cast<std::size_t>(raster.height)) {
-        throw EngineError("image buffer is smaller than its size");
-    }
-}
 
 std::array<Rgb, 256> PaletteOf(const Raster& raster) {
     std::array<Rgb, 256> palette{};
@@ -52,11 +30,8 @@ void RgbRowConverter::Convert(int y, std::uint8_t* rgb) const {
     case 4:
     case 8: {
         const int depth = raster_.bitsPerPixel;
-        const int perByte = 8 / depth;
-        const unsigned indexMask = (1u << depth) - 1;
         for (int x = 0; x < width; ++x) {
-            const int shift = 8 - depth * (x % perByte + 1);
-            const Rgb& colour = palette_[(row[x / perByte] >> shift) & indexMask];
+            const Rgb& colour = palette_[ReadPackedIndex(row, depth, x)];
             rgb[0] = colour.red;
             rgb[1] = colour.green;
             rgb[2] = colour.blue;

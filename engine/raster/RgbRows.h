@@ -8,10 +8,6 @@
 
 namespace vornalis {
 
-// Raises EngineError unless the raster has a size, a pixel format of 1, 4, 8,
-// 16, 24 or 32 bits and a pixel buffer that holds all its rows.
-void CheckEncodable(const Raster& raster);
-
 // Turns the rows of one raster into red, green, blue bytes (3 x width per row):
 // colour-table lookup for 1, 4 and 8 bits (black for an index past the table),
 // channels widened by bit replication for 16 bits, the colour bytes of 24- and

@@ -1,8 +1,7 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
-#include "compose/SpreadCompose.h"
-#include "decode/PageProbe.h"
+#include "compose/Preview.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
@@ -77,6 +76,7 @@ void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
 struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
+    Thumbnail thumbnail;                     // when a preview is asked for
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -87,8 +87,14 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), pageFiles_(PageFiles(settings)), Nodo_(Nodo), observer_(observer),
-          slots_(settings.pageList.size() / 2) {}
+        : settings_(settings), recipe_{settings.pageList,
+                                       settings.sourceFolderText,
+                                       PadPages(settings.pageList.size(), settings.print.padding),
+                                       settings.binding,
+                                       Nodo,
+                                       settings.print.creep,
+                                       settings.print.rotateBacks},
+          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         std::vector<std::thread> workers;
@@ -97,6 +103,9 @@ public:
         StopTaking();
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (!outcome_.failure && !settings_.print.previewFile.empty()) {
+            WritePreview();
         }
         return outcome_;
     }
@@ -111,7 +120,7 @@ private:
         memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
         const unsigned workerCount =
             ChooseWorkerCount({CountUsableCores(), slots_.size(), settings_.maxWorkers, memoryAtHand_,
-                               EstimateNeed(0).Total()});
+                               EstimateSpread(recipe_, 0).Total()});
         try {
             while (workers.size() < workerCount) {
                 workers.emplace_back([this] { MakeSpreads(); });
@@ -137,14 +146,20 @@ private:
             }
             try {
                 auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                Thumbnail thumbnail;
+                if (!settings_.print.previewFile.empty()) {
+                    thumbnail = MakeThumbnail(LeftImage);
+                }
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
+                slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
                 LeftImage = Raster();
                 RightImage = Raster();
-                RecordFailure(i, MemoryShortText(EstimateNeed(i).Total(), MemoryAtHand(ReadMemoryFigures())));
+                RecordFailure(i, MemoryShortText(EstimateSpread(recipe_, i).Total(),
+                                                 MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
             }
@@ -158,24 +173,15 @@ private:
         }
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(LeftImage, RightImage, i);
-        MakeSpread(LeftImage, RightImage, settings_.pageList, settings_.sourceFolderText, i,
-                   settings_.binding, Nodo_);
+        MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
                                  pageFiles_);
-    }
-
-    // The headers of spread i's pages tell what making it takes.
-    SpreadNeed EstimateNeed(std::size_t i) const {
-        const PagePair pair = PairPages(settings_.pageList.size(), i, settings_.binding);
-        return EstimateSpreadNeed(ProbePage(settings_.pageList, pair.left, settings_.sourceFolderText),
-                                  ProbePage(settings_.pageList, pair.right, settings_.sourceFolderText),
-                                  Nodo_);
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
     // room for it in the worker's rasters.
     void TakeMemoryFor(Raster& LeftImage, Raster& RightImage, std::size_t i) const {
-        const SpreadNeed need = EstimateNeed(i);
+        const SpreadNeed need = EstimateSpread(recipe_, i);
         if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
             throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
         }
@@ -227,6 +233,22 @@ private:
         }
     }
 
+    // The preview sheet of every spread, written as a spread is.
+    void WritePreview() {
+        const std::string& previewFile = settings_.print.previewFile;
+        try {
+            std::vector<Thumbnail> thumbnails;
+            for (SpreadSlot& slot : slots_) {
+                thumbnails.push_back(std::move(slot.thumbnail));
+            }
+            Raster sheet;
+            MakePreviewSheet(sheet, thumbnails);
+            WritePngFile(sheet, previewFile, pageFiles_);
+        } catch (...) {
+            outcome_.previewFailure = CurrentExceptionMessage();
+        }
+    }
+
     bool FailedBefore(std::size_t end) const {
         return outcome_.failure && outcome_.failure->spreadIndex < end;
     }
@@ -237,8 +259,8 @@ private:
     }
 
     const JoinSettings& settings_;
+    const SpreadRecipe recipe_;
     const std::vector<std::string> pageFiles_;
-    const std::int32_t Nodo_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
 

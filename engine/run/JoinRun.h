@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/Binding.h"
+#include "run/PrintOptions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,19 +20,21 @@ inline constexpr const char* kRunDoneText = "完了しました";
 inline constexpr const char* kWorkingStatusText = "処理中";
 inline constexpr const char* kFinishedStatusText = "処理完了！";
 
-// Everything the run reads from the window.
+// Everything the run reads from the window, and what the command line adds.
 struct JoinSettings {
     std::vector<std::string> pageList; // List_B
-    std::vector<std::string> nameList; // List_A
+    std::vector<std::string> nameList; // List_A, one name per spread of the padded booklet
     std::string sourceFolderText;      // Edit_Moto
     std::string destFolderText;        // Edit_Saki
     Binding binding = Binding::right;  // Cmb_Toji
     std::string formatText = "PNG";    // Cmb_Opt text
+    PrintOptions print;                // the window leaves them as they are
     unsigned maxWorkers = 0;           // at most this many spreads made at once; 0 for no bound
 };
 
-// The text to show instead of running when the page count does not allow a run
-// (no pages, or not a multiple of 4); nothing when the run may start.
+// The text to show instead of running when the page count (after any padding)
+// does not allow a run (no pages, or not a multiple of 4); nothing when the
+// run may start.
 std::optional<std::string> JoinRefusal(std::size_t pageCount);
 
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
@@ -53,15 +56,17 @@ struct JoinFailure {
 
 struct JoinOutcome {
     std::size_t spreadsWritten = 0;
-    std::optional<JoinFailure> failure; // nothing when every spread was written
+    std::optional<JoinFailure> failure;        // nothing when every spread was written
+    std::optional<std::string> previewFailure; // why the preview sheet asked for was not written
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
-// loop and is reported in the outcome, never raised. Spreads are made by as
-// many workers as there are cores, as the settings allow and as the memory at
-// hand holds, judged by the headers of the first spread's pages; a spread too
-// large for that memory fails before its memory is taken. Call after
-// JoinRefusal gave nothing.
+// loop and is reported in the outcome, never raised. When every spread was
+// written and a preview file is asked for, writes the preview sheet last.
+// Spreads are made by as many workers as there are cores, as the settings
+// allow and as the memory at hand holds, judged by the headers of the first
+// spread's pages; a spread too large for that memory fails before its memory
+// is taken. Call after JoinRefusal gave nothing.
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
 
 } // namespace vornalis

@@ -1,22 +1,75 @@
 #include "run/SpreadMake.h"
 
+#include "compose/BlankPage.h"
+#include "compose/Creep.h"
+#include "compose/HalfTurn.h"
 #include "compose/SpreadCompose.h"
 #include "decode/PageDecode.h"
+#include "decode/PageProbe.h"
 
 namespace vornalis {
 
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const std::vector<std::string>& pageList,
-                const std::string& sourceFolderText, std::size_t spreadIndex, Binding binding,
-                std::int32_t Nodo) {
-    const PagePair pair = PairPages(pageList.size(), spreadIndex, binding);
-    if (pair.left == spreadIndex) {
-        AFAssign(LeftImage, pageList, pair.left, sourceFolderText);
-        AFAssign(RightImage, pageList, pair.right, sourceFolderText);
-    } else {
-        AFAssign(RightImage, pageList, pair.right, sourceFolderText);
-        AFAssign(LeftImage, pageList, pair.left, sourceFolderText);
+namespace {
+
+void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
+    if (page) {
+        AFAssign(image, recipe.pageList, *page, recipe.sourceFolderText);
     }
-    ComposeSpread(LeftImage, RightImage, Nodo);
+}
+
+// Decodes page i (first) and its partner, then makes the blank ones.
+void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std::size_t i,
+                 std::size_t partnerIndex) {
+    const BookletPage& first = recipe.booklet.at(i);
+    const BookletPage& second = recipe.booklet.at(partnerIndex);
+    DecodeUnlessBlank(pageI, recipe, first);
+    DecodeUnlessBlank(partner, recipe, second);
+    if (!first && !second) {
+        AFAssign(pageI, recipe.pageList, 0, recipe.sourceFolderText);
+    }
+    if (!second) {
+        MakeBlankPage(partner, pageI.width, pageI.height);
+    }
+    if (!first) {
+        MakeBlankPage(pageI, partner.width, partner.height);
+    }
+}
+
+// Booklet page k beside its partner, as far as its header tells.
+PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (page) {
+        return ProbePage(recipe.pageList, *page, recipe.sourceFolderText);
+    }
+    PageEstimate blank =
+        ProbePage(recipe.pageList, recipe.booklet.at(partner).value_or(0), recipe.sourceFolderText);
+    if (blank.header) {
+        blank.header->bitsPerPixel = 24;
+    }
+    return blank;
+}
+
+} // namespace
+
+void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const std::size_t pageCount = recipe.booklet.size();
+    const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
+    if (pair.left == spreadIndex) {
+        AssignPages(LeftImage, RightImage, recipe, pair.left, pair.right);
+    } else {
+        AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
+    }
+    const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
+    ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift);
+    if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
+        TurnHalfWay(LeftImage);
+    }
+}
+
+SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    return EstimateSpreadNeed(EstimateBookletPage(recipe, pair.left, pair.right),
+                              EstimateBookletPage(recipe, pair.right, pair.left), recipe.Nodo);
 }
 
 } // namespace vornalis

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "compose/Binding.h"
+#include "lists/BookletPages.h"
 #include "raster/Raster.h"
+#include "run/MemoryBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +12,28 @@
 
 namespace vornalis {
 
+// How a run makes its spreads: the page list and the folder its files are in,
+// the booklet's pages (the page list with any blank pages), and how pages are
+// paired, joined and turned.
+struct SpreadRecipe {
+    const std::vector<std::string>& pageList;
+    const std::string& sourceFolderText;
+    std::vector<BookletPage> booklet;
+    Binding binding = Binding::right;
+    std::int32_t Nodo = 0;
+    std::int32_t creep = 0;
+    bool rotateBacks = false;
+};
+
 // Spread i: pairs its pages, decodes them (page i first) into LeftImage and
-// RightImage and composes them into LeftImage.
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const std::vector<std::string>& pageList,
-                const std::string& sourceFolderText, std::size_t spreadIndex, Binding binding,
-                std::int32_t Nodo);
+// RightImage and composes them into LeftImage, its pages moved toward the fold
+// by the creep of its sheet, and turned by 180 degrees when it is the back of
+// a sheet and backs are turned. A blank page is the size of the page beside
+// it, or of the page list's first page when both are blank.
+void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex);
+
+// What making spread i takes, judged from the headers of its pages as
+// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes.
+SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 } // namespace vornalis

@@ -141,32 +141,43 @@ auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, St
     }
 }
 
-class EncodedSpreadFile final : public PendingSpreadFile {
+// An image encoded into a temporary file beside its final name; Commit
+// renames it into place.
+class EncodedFile {
 public:
-    EncodedSpreadFile(const SpreadFormat& format, const std::string& destFolderText,
-                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles)
-        : format_(format), tmpFileName_(tmpFileName),
-          finalPath_(JoinFolderAndName(destFolderText, tmpFileName + format.extension)) {
+    EncodedFile(const Raster& image, void (*encode)(const Raster&, ByteSink&), const std::string& folderText,
+                const std::string& fileName, const std::vector<std::string>& pageFiles)
+        : finalPath_(JoinFolderAndName(folderText, fileName)) {
         RefusePageFile(finalPath_, pageFiles);
         RefuseReadOnlyFile(finalPath_);
-        temporary_ = std::make_unique<TemporaryFile>(destFolderText, tmpFileName + format.extension);
-    }
-
-    void Encode(const Raster& spread) {
+        temporary_ = std::make_unique<TemporaryFile>(folderText, fileName);
         FileSink sink(temporary_->Descriptor());
-        format_.encode(spread, sink);
+        encode(image, sink);
         sink.Close();
     }
 
+    void Commit() { temporary_->RenameTo(finalPath_); }
+
+private:
+    std::string finalPath_;
+    std::unique_ptr<TemporaryFile> temporary_;
+};
+
+class EncodedSpreadFile final : public PendingSpreadFile {
+public:
+    EncodedSpreadFile(const Raster& spread, const SpreadFormat& format, const std::string& destFolderText,
+                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles)
+        : format_(format), tmpFileName_(tmpFileName),
+          file_(spread, format.encode, destFolderText, tmpFileName + format.extension, pageFiles) {}
+
     void Commit() override {
-        InWriteStage(format_, tmpFileName_, [&] { temporary_->RenameTo(finalPath_); });
+        InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
     }
 
 private:
     const SpreadFormat& format_;
     std::string tmpFileName_;
-    std::string finalPath_;
-    std::unique_ptr<TemporaryFile> temporary_;
+    EncodedFile file_;
 };
 
 } // namespace
@@ -191,9 +202,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
         if (!IsPlainFileName(tmpFileName)) {
             throw EngineError("it is not a plain file name");
         }
-        auto file = std::make_unique<EncodedSpreadFile>(*format, destFolderText, tmpFileName, pageFiles);
-        file->Encode(spread);
-        return file;
+        return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName, pageFiles);
     });
 }
 
@@ -201,6 +210,20 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
                  const std::string& formatText) {
     if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText, {})) {
         file->Commit();
+    }
+}
+
+void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles) {
+    try {
+        const std::string name = BareFileName(path);
+        if (!IsPlainFileName(name)) {
+            throw EngineError("it does not name a file");
+        }
+        const std::string folder =
+            name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
+        EncodedFile(image, &EncodePng, folder, name, pageFiles).Commit();
+    } catch (const std::exception& error) {
+        throw EngineError(path + ": PNG file cannot be written: " + error.what());
     }
 }
 

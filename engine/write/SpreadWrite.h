@@ -40,4 +40,11 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
                                                      const std::string& formatText,
                                                      const std::vector<std::string>& pageFiles);
 
+// Writes the image as a PNG file at path (a folder text, a separator and a
+// file name, or a bare file name for the working folder) through a temporary
+// file and a rename, as a spread is written, and never over one of pageFiles.
+// Raises EngineError, "<path>: PNG file cannot be written: <cause>", when the
+// path names no file or the file cannot be written.
+void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles);
+
 } // namespace vornalis

@@ -1,6 +1,7 @@
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
+#include "fixtures/RecordedRuns.h"
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,16 @@ TEST(Batch, BadUsagePrintsUsageAndExits2) {
         {"--list"},
         {"--list", "a", "b"},
         {"--list", "--format", "BMP", "a"},
+        {"--pad", "middle", "a", "b"},
+        {"--pad"},
+        {"--creep", "two", "a", "b"},
+        {"--creep", "", "a", "b"},
+        {"--preview"},
+        {"--pairs", "a", "b"},
+        {"--list", "--binding", "left", "a"},
+        {"--list", "--pairs", "--creep", "2", "a"},
+        {"--list", "--pairs", "--rotate-back", "a"},
+        {"--list", "--pairs", "--preview", "p.png", "a"},
         {"--list", "--jobs", "2", "a"},
         {"--jobs", "0", "a", "b"},
         {"--jobs", "-1", "a", "b"},
@@ -138,6 +149,7 @@ TEST(Batch, RunThatCannotStartSaysWhyAndExits2) {
     };
     const Case cases[] = {
         {"no pages", 0, {}, std::string(kNoPagesText) + "\n"},
+        {"no pages to pad", 0, {"--pad", "end"}, std::string(kNoPagesText) + "\n"},
         {"six pages", 6, {}, std::string(kNotMultipleOfFourText) + "\n"},
         {"empty gutter text", 8, {"--gutter", ""}, "'' は整数ではありません.\n"},
         {"digit count that is no number", 8, {"--digits", "x"}, "'x' は整数ではありません.\n"},
@@ -326,6 +338,200 @@ TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
         EXPECT_EQ(LastLine(result.err), c.failureLine);
         EXPECT_EQ(fixtures::FolderContent(out), c.written);
         EXPECT_EQ(fixtures::FileText(out / "2b.jpg"), "older spread");
+    }
+}
+
+TEST(Batch, HelpNamesEveryPrintOption) {
+    const BatchResult help = RunBatch({"--help"});
+    for (const char* option :
+         {"--pad WHERE", "--pairs", "--creep PIXELS", "--rotate-back", "--preview FILE"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+}
+
+TEST(Batch, NegativeCreepIsBadUsageThatSaysSo) {
+    for (const char* creep : {"-1", "$FFFFFFFF"}) {
+        SCOPED_TRACE(creep);
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), 8);
+        const BatchResult result = RunBatch({"--creep", creep, source.text(), destination.text()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(
+            result.err.rfind(std::string("vornalis-batch: --creep cannot be negative: ") + creep + "\n", 0),
+            0u)
+            << result.err;
+        EXPECT_TRUE(fs::is_empty(destination.path()));
+    }
+}
+
+TEST(Batch, PaddedListShowsEachBlankInItsPlaceAndCountsIt) {
+    ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 6);
+    struct Case {
+        std::string padding;
+        Names out;
+    };
+    const Case cases[] = {
+        {"end", {"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "p04.bmp", "p05.bmp", "(blank)", "(blank)"}},
+        {"before-last",
+         {"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "p04.bmp", "(blank)", "(blank)", "p05.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.padding);
+        Names expected = c.out;
+        expected.insert(expected.end(), {"--", "1a", "1b", "2a", "2b"});
+        const BatchResult result = RunBatch({"--list", "--pad", c.padding, source.text()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, Lines(expected));
+    }
+    // A count that is a multiple of 4 gets no blank, and the last --pad wins.
+    fixtures::WriteBooklet(source.path(), 8);
+    const BatchResult whole = RunBatch({"--list", "--pad", "end", "--pad", "before-last", source.text()});
+    EXPECT_EQ(whole.out, Lines({"p00.bmp", "p01.bmp", "p02.bmp", "p03.bmp", "p04.bmp", "p05.bmp", "p06.bmp",
+                                "p07.bmp", "--", "1a", "1b", "2a", "2b"}));
+}
+
+TEST(Batch, PairsShowEachSpreadsNameAndPagesForTheBinding) {
+    struct Case {
+        std::size_t pages;
+        Arguments options;
+        Names out;
+    };
+    const Case cases[] = {
+        {8,
+         {},
+         {"1a\tp00.bmp\tp07.bmp", "1b\tp06.bmp\tp01.bmp", "2a\tp02.bmp\tp05.bmp", "2b\tp04.bmp\tp03.bmp"}},
+        {8,
+         {"--binding", "left"},
+         {"1a\tp07.bmp\tp00.bmp", "1b\tp01.bmp\tp06.bmp", "2a\tp05.bmp\tp02.bmp", "2b\tp03.bmp\tp04.bmp"}},
+        {6,
+         {"--pad", "before-last"},
+         {"1a\tp00.bmp\tp05.bmp", "1b\t(blank)\tp01.bmp", "2a\tp02.bmp\t(blank)", "2b\tp04.bmp\tp03.bmp"}},
+        {6,
+         {"--pad", "end", "--binding", "left", "--prefix", "s"},
+         {"s1a\t(blank)\tp00.bmp", "s1b\tp01.bmp\t(blank)", "s2a\tp05.bmp\tp02.bmp",
+          "s2b\tp03.bmp\tp04.bmp"}},
+        {1, {"--pad", "end"}, {"1a\tp00.bmp\t(blank)", "1b\t(blank)\t(blank)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Lines(c.options));
+        ScratchFolder source;
+        fixtures::WriteBooklet(source.path(), c.pages);
+        Arguments arguments{"--pairs"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--list", source.text()});
+        const BatchResult result = RunBatch(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, Lines(c.out));
+    }
+}
+
+// The pairing of a run that would be refused is refused the same way.
+TEST(Batch, PairsOfAPageCountThatCannotBeJoinedAreRefused) {
+    for (const std::size_t pages : {0, 6}) {
+        ScratchFolder source;
+        fixtures::WriteBooklet(source.path(), pages);
+        const BatchResult result = RunBatch({"--list", "--pairs", source.text()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_EQ(result.err, std::string(pages == 0 ? kNoPagesText : kNotMultipleOfFourText) + "\n");
+    }
+}
+
+// The colours of one row of a spread file.
+std::vector<Rgb> SpreadRow(const fs::path& file, int y) {
+    const fixtures::RgbImage spread = fixtures::ReadPng(file);
+    std::vector<Rgb> row;
+    for (int x = 0; x < spread.width; ++x) {
+        row.push_back(spread.At(x, y));
+    }
+    return row;
+}
+
+// Runs of each colour, left to right.
+std::vector<Rgb> Stripes(std::initializer_list<std::pair<Rgb, int>> stripes) {
+    std::vector<Rgb> row;
+    for (const auto& [color, width] : stripes) {
+        row.insert(row.end(), static_cast<std::size_t>(width), color);
+    }
+    return row;
+}
+
+const Rgb kWhite{255, 255, 255};
+
+// Six pages padded before the last: the back cover stays last and the blank
+// pages take the size of the pages beside them.
+TEST(Batch, PaddedJoinMakesWhiteBlankPagesBesideTheirPartners) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 6);
+    const BatchResult result =
+        RunBatch({"--pad", "before-last", "--gutter", "1", source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, Lines({"[1/4] 1a", "[2/4] 1b", "[3/4] 2a", "[4/4] 2b"}));
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png", "2a.png", "2b.png"}));
+    const auto page = [](std::size_t k) { return std::pair{fixtures::PageColor(k), fixtures::PageWidth(k)}; };
+    EXPECT_EQ(SpreadRow(destination.path() / "1a.png", 2), Stripes({page(0), {kWhite, 1}, page(5)}));
+    EXPECT_EQ(SpreadRow(destination.path() / "1b.png", 4), Stripes({{kWhite, 5}, {kWhite, 1}, page(1)}));
+    EXPECT_EQ(SpreadRow(destination.path() / "2a.png", 0), Stripes({page(2), {kWhite, 1}, {kWhite, 6}}));
+    EXPECT_EQ(fixtures::ReadPng(destination.path() / "2a.png").height, fixtures::kPageHeight);
+}
+
+// Twelve pages on three sheets, creep 4 and turned backs: spread 3b holds
+// pages 6 (4 wide) and 5 (6 wide) moved 4 toward the fold, then turned.
+TEST(Batch, CreepTurnedBacksAndPreviewCombine) {
+    ScratchFolder source, destination, scratch;
+    fixtures::WriteBooklet(source.path(), 12);
+    const std::string preview = (scratch.path() / "booklet.png").string();
+    const BatchResult result = RunBatch({"--creep", "4", "--rotate-back", "--gutter", "1", "--preview",
+                                         preview, source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, Lines({kRunDoneText}));
+    const Rgb five = fixtures::PageColor(5);
+    EXPECT_EQ(SpreadRow(destination.path() / "1a.png", 0),
+              Stripes({{fixtures::PageColor(0), 4}, {kWhite, 1}, {fixtures::PageColor(11), 6}}));
+    EXPECT_EQ(SpreadRow(destination.path() / "2a.png", 0), Stripes({{kWhite, 2},
+                                                                    {fixtures::PageColor(2), 4},
+                                                                    {kWhite, 1},
+                                                                    {fixtures::PageColor(9), 2},
+                                                                    {kWhite, 2}}));
+    EXPECT_EQ(SpreadRow(destination.path() / "3b.png", 0), Stripes({{kWhite, 4}, {five, 2}, {kWhite, 5}}));
+
+    // Six spreads of 11 x 5 pixels: thumbnails of 440 x 200, two to a row.
+    const fixtures::RgbImage sheet = fixtures::ReadPng(preview);
+    ASSERT_EQ(sheet.width, 8 + 440 + 8 + 440 + 8);
+    ASSERT_EQ(sheet.height, 8 + 3 * 208);
+    EXPECT_EQ(sheet.At(8 + 20, 8 + 100), fixtures::PageColor(0));
+    EXPECT_EQ(sheet.At(8 + 440 - 20, 8 + 100), fixtures::PageColor(11));
+    const int backX = 8 + 440 + 8, thirdRowY = 8 + 2 * 208;
+    EXPECT_EQ(sheet.At(backX + 200, thirdRowY + 100), five);
+    EXPECT_EQ(sheet.At(backX + 100, thirdRowY + 100), kWhite);
+    EXPECT_EQ(sheet.At(backX - 4, thirdRowY + 100), (Rgb{224, 224, 224}));
+}
+
+TEST(Batch, PreviewThatCannotBeWrittenFailsTheRunAfterEverySpread) {
+    ScratchFolder source, destination, scratch;
+    fixtures::WriteBooklet(source.path(), 4);
+    const std::string preview = (scratch.path() / "missing" / "booklet.png").string();
+    const BatchResult result = RunBatch({"--preview", preview, source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
+    EXPECT_NE(result.err.find("preview failed: " + preview + ": PNG file cannot be written: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
+}
+
+// A run without the print options writes the bytes runs wrote before they existed.
+TEST(Batch, RunWithoutPrintOptionsWritesTheSameBytesAsBefore) {
+    for (const fixtures::RecordedRun& run : fixtures::kRecordedRuns) {
+        SCOPED_TRACE(std::string(run.formatText) + ", binding " + std::to_string(int(run.binding)));
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), fixtures::kRecordedPageCount);
+        const BatchResult result = RunBatch(
+            {"--format", run.formatText, "--binding", run.binding == Binding::right ? "right" : "left",
+             "--gutter", std::to_string(fixtures::kRecordedGutter), source.text(), destination.text()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(fixtures::FolderChecksum(destination.path()), run.checksum);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "codecs/bmp/BmpDecode.h"
 #include "Error.h"
+#include "fixtures/BmpFixtures.h"
 #include "fixtures/Corpus.h"
 #include "fixtures/Files.h"
+#include "fixtures/LimitedDecode.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -22,96 +24,15 @@
 namespace vornalis {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void PutU16(Bytes& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
+using fixtures::BmpFixture;
+using fixtures::Bytes;
+using fixtures::PutU32;
+using fixtures::TableBytes;
 
 void SetU32(Bytes& file, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
-}
-
-// A BMP file put together field by field, so that a test can state exactly what
-// the file holds, invalid values included.
-struct BmpFixture {
-    std::uint32_t headerSize = 40;
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    std::uint16_t planes = 1;
-    std::uint16_t bitCount = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;
-    // Inside the header for headers of 52 bytes and more, after it otherwise.
-    std::vector<std::uint32_t> masks;
-    Bytes table;
-    // Bytes between the colour table and the pixel data.
-    std::size_t gap = 0;
-    Bytes pixels;
-
-    Bytes Build() const {
-        Bytes header;
-        PutU32(header, headerSize);
-        if (headerSize == 12) {
-            PutU16(header, static_cast<std::uint32_t>(width));
-            PutU16(header, static_cast<std::uint32_t>(height));
-        } else {
-            PutU32(header, static_cast<std::uint32_t>(width));
-            PutU32(header, static_cast<std::uint32_t>(height));
-        }
-        PutU16(header, planes);
-        PutU16(header, bitCount);
-        if (headerSize >= 40) {
-            PutU32(header, compression);
-            PutU32(header, static_cast<std::uint32_t>(pixels.size()));
-            PutU32(header, 2835);
-            PutU32(header, 2835);
-            PutU32(header, colorsUsed);
-            PutU32(header, 0);
-        }
-        const bool masksInHeader = headerSize >= 52;
-        if (masksInHeader) {
-            for (const std::uint32_t mask : masks) {
-                PutU32(header, mask);
-            }
-        }
-        header.resize(headerSize, 0);
-        if (!masksInHeader) {
-            for (const std::uint32_t mask : masks) {
-                PutU32(header, mask);
-            }
-        }
-        const std::size_t offBits = 14 + header.size() + table.size() + gap;
-        Bytes file{'B', 'M'};
-        PutU32(file, static_cast<std::uint32_t>(offBits + pixels.size()));
-        PutU32(file, 0);
-        PutU32(file, static_cast<std::uint32_t>(offBits));
-        file.insert(file.end(), header.begin(), header.end());
-        file.insert(file.end(), table.begin(), table.end());
-        file.insert(file.end(), gap, 0xEE);
-        file.insert(file.end(), pixels.begin(), pixels.end());
-        return file;
-    }
-};
-
-// Colour-table bytes: 4 per entry (blue, green, red, 0), or 3 for an OS/2 core file.
-Bytes TableBytes(const std::vector<ColorEntry>& entries, bool core = false) {
-    Bytes out;
-    for (const ColorEntry& e : entries) {
-        out.insert(out.end(), {e.blue, e.green, e.red});
-        if (!core) {
-            out.push_back(0x55); // the reserved byte is not taken over
-        }
-    }
-    return out;
 }
 
 const std::vector<ColorEntry> kFourColors = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {1, 2, 3, 0}};
@@ -380,10 +301,10 @@ TEST_P(BmpDecodeUncompressed, GivesTheFileItsOwnFormat) {
     EXPECT_EQ(page.greenMask, c.masks[1]);
     EXPECT_EQ(page.blueMask, c.masks[2]);
     // Only bit-field files bring masks of their own.
-    EXPECT_EQ(page.masksFromFile, c.file.bitCount == 16 && c.file.compression == 3);
-    EXPECT_EQ(page.os2Header, c.os2Header);
-    EXPECT_FALSE(page.screenFormat);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_EQ(page.traits.masksFromFile, c.file.bitCount == 16 && c.file.compression == 3);
+    EXPECT_EQ(page.traits.os2Header, c.os2Header);
+    EXPECT_FALSE(page.traits.screenFormat);
+    EXPECT_FALSE(page.traits.alphaComposited);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeaderKindsAndDepths, BmpDecodeUncompressed, testing::ValuesIn(UncompressedCases()),
@@ -449,7 +370,7 @@ TEST_P(BmpDecodeRunLength, GivesScreenFormatPixels) {
     f.pixels = c.stream;
     const Raster page = Decode(f.Build());
     ASSERT_EQ(page.bitsPerPixel, 32);
-    EXPECT_TRUE(page.screenFormat);
+    EXPECT_TRUE(page.traits.screenFormat);
     EXPECT_TRUE(page.colorTable.empty());
     ASSERT_EQ(page.width, c.width);
     ASSERT_EQ(page.height, c.height);
@@ -638,18 +559,46 @@ TEST(BmpDecode, AbsurdSizesAreRefusedBeforeMemoryIsTaken) {
     }
 }
 
+TEST(BmpDecode, ARunLengthStreamCutShortIsRefusedBeforeMemoryIsTaken) {
+    // 3.6 GB of raster claimed, one run given.
+    BmpFixture f = ValidRle8();
+    f.width = 30000;
+    f.height = 30000;
+    f.pixels = {3, 1};
+    Raster page;
+    EXPECT_THROW(DecodeBmp(f.Build(), page), EngineError);
+    EXPECT_EQ(page.pixels.capacity(), 0u);
+}
+
+TEST(BmpTinyHuge, ARunLengthStreamCutShortIsRefusedWithoutTakingItsRaster) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(DecodeBmp,
+                                             fixtures::CorpusPath("tiny-huge") / "rle4-cut-127x4259904.bmp",
+                                             256 * fixtures::kMiB),
+              "refused");
+}
+
+TEST(BmpTinyHuge, ARunLengthStreamEndingEarlyDecodesTakingItsRasterOnce) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    const std::uint64_t rasterBytes = std::uint64_t{4 * 127} * 4259904;
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(
+                  DecodeBmp, fixtures::CorpusPath("tiny-huge") / "rle4-ends-early-127x4259904.bmp",
+                  rasterBytes + 256 * fixtures::kMiB),
+              "decoded 127 x 4259904");
+}
+
 TEST(BmpDecode, ReusedRasterKeepsNothingOfThePreviousPage) {
     Raster page;
     BmpFixture core = ValidEightBit();
     core.headerSize = 12;
     core.table = TableBytes(kFourColors, true);
     DecodeBmp(core.Build(), page);
-    ASSERT_TRUE(page.os2Header);
+    ASSERT_TRUE(page.traits.os2Header);
     BmpFixture plain;
     plain.pixels = {1, 2, 3, 0};
     DecodeBmp(plain.Build(), page);
     EXPECT_EQ(page.bitsPerPixel, 24);
-    EXPECT_FALSE(page.os2Header);
+    EXPECT_FALSE(page.traits.os2Header);
     EXPECT_TRUE(page.colorTable.empty());
     EXPECT_EQ(RowBytes(page, 0), (Bytes{1, 2, 3}));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -49,7 +50,7 @@ Raster RandomRaster(int width, int height, int bits, unsigned seed = 1) {
         raster.redMask = 0x7C00;
         raster.greenMask = 0x03E0;
         raster.blueMask = 0x001F;
-        raster.masksFromFile = true;
+        raster.traits.masksFromFile = true;
     }
     return raster;
 }
@@ -132,7 +133,7 @@ TEST(BmpWrite, SixteenBitsKeepTheMasksThePageBroughtOrBecomeFiveSixFive) {
     spread.redMask = 0x7C00;
     spread.greenMask = 0x03E0;
     spread.blueMask = 0x001F;
-    spread.masksFromFile = false;
+    spread.traits.masksFromFile = false;
     const std::uint16_t red31green16blue1 = 31 << 10 | 16 << 5 | 1;
     spread.Row(1)[0] = static_cast<std::uint8_t>(red31green16blue1);
     spread.Row(1)[1] = static_cast<std::uint8_t>(red31green16blue1 >> 8);
@@ -180,7 +181,7 @@ TEST(BmpWrite, TwentyFourBitRasterWithGreyTableHasPixelsFromByte1078) {
 TEST(BmpWrite, Os2PageGivesTheCoreHeaderWithThreeByteEntries) {
     Raster spread = RandomRaster(3, 2, 8);
     spread.colorTable.resize(4); // an OS/2 table is always written in full
-    spread.os2Header = true;
+    spread.traits.os2Header = true;
     const Bytes file = Encode(spread);
     const std::size_t offset = 14 + 12 + 256 * 3;
     ASSERT_EQ(file.size(), offset + 2 * 4);
@@ -205,7 +206,7 @@ TEST(BmpWrite, Os2FlagGivesTheWindowsHeaderWhereTheCoreHeaderCannotHoldTheImage)
     // The core header has no 16- or 32-bit formats and 16-bit sizes.
     for (const Case c : {Case{2, 16}, Case{2, 32}, Case{65536, 8}}) {
         Raster spread = RandomRaster(c.width, 1, c.bits);
-        spread.os2Header = true;
+        spread.traits.os2Header = true;
         const Bytes file = Encode(spread);
         EXPECT_EQ(U32(file, 14), 40u) << c.width << " pixels at " << c.bits << " bits";
         EXPECT_EQ(U32(file, 18), static_cast<std::uint32_t>(c.width));
@@ -226,7 +227,7 @@ TEST(BmpWrite, AlphaCompositedPixelsAreDividedBackByAlpha) {
     };
     Raster spread;
     spread.Reset(static_cast<std::int64_t>(std::size(cases)), 1, 32);
-    spread.alphaComposited = true;
+    spread.traits.alphaComposited = true;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::uint8_t* p = spread.Row(0) + 4 * i;
         p[0] = p[1] = p[2] = cases[i].color;
@@ -268,6 +269,25 @@ TEST(BmpWrite, FileTooLargeForTheHeaderFieldsIsRefusedBeforeWriting) {
     EXPECT_TRUE(sink.bytes.empty());
 }
 
+// A raster may keep rows longer than it needs (a reused buffer); the file's rows
+// are as long as the format says all the same.
+TEST(BmpWrite, RowsLongerThanTheFileNeedsAreWrittenAtTheFilesStride) {
+    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+        const Raster tight = RandomRaster(5, 3, bits);
+        Raster loose = tight;
+        loose.stride = tight.stride + 8;
+        loose.pixels.assign(loose.stride * 3, 0xA5);
+        for (int y = 0; y < 3; ++y) {
+            std::copy(tight.Row(y), tight.Row(y) + tight.stride, loose.Row(y));
+        }
+        EXPECT_EQ(Encode(loose), Encode(tight)) << bits << " bits";
+        loose.pixels.resize(loose.stride * 3 - 1);
+        VectorSink sink;
+        EXPECT_THROW(EncodeBmp(loose, sink), EngineError) << bits << " bits, buffer one byte short";
+        EXPECT_TRUE(sink.bytes.empty()) << bits << " bits";
+    }
+}
+
 struct RoundTripCase {
     const char* name;
     int width;
@@ -281,13 +301,13 @@ class BmpWriteRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 TEST_P(BmpWriteRoundTrip, ReaderGivesBackTheRaster) {
     const RoundTripCase& c = GetParam();
     Raster spread = RandomRaster(c.width, c.height, c.bits, 7);
-    spread.os2Header = c.os2Header;
+    spread.traits.os2Header = c.os2Header;
     Raster back;
     DecodeBmp(Encode(spread), back);
     ASSERT_EQ(back.width, spread.width);
     ASSERT_EQ(back.height, spread.height);
     ASSERT_EQ(back.bitsPerPixel, spread.bitsPerPixel);
-    EXPECT_EQ(back.os2Header, c.os2Header);
+    EXPECT_EQ(back.traits.os2Header, c.os2Header);
     EXPECT_EQ(back.colorTable, spread.colorTable);
     EXPECT_EQ(back.redMask, spread.redMask);
     EXPECT_EQ(back.greenMask, spread.greenMask);

@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
+#include "fixtures/RecordedRuns.h"
+#include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 
@@ -51,20 +53,46 @@ std::string FailureCause(const JoinOutcome& outcome) {
     return outcome.failure ? outcome.failure->cause : std::string();
 }
 
-// Expects the spread file to hold the left page, the gutter and the right page.
-void ExpectSpread(const fs::path& file, std::size_t leftPage, std::size_t rightPage, int gutter = 0) {
-    SCOPED_TRACE(file.filename().string());
-    const fixtures::RgbImage spread = fixtures::ReadPng(file);
-    const int leftWidth = fixtures::PageWidth(leftPage);
-    ASSERT_EQ(spread.width, leftWidth + gutter + fixtures::PageWidth(rightPage));
-    ASSERT_EQ(spread.height, fixtures::kPageHeight);
-    EXPECT_EQ(spread.At(0, 0), fixtures::PageColor(leftPage));
-    EXPECT_EQ(spread.At(leftWidth - 1, fixtures::kPageHeight - 1), fixtures::PageColor(leftPage));
-    if (gutter > 0) {
-        EXPECT_EQ(spread.At(leftWidth, 0), (Rgb{255, 255, 255}));
+const Rgb kWhite{255, 255, 255};
+
+// How a page of the booklet shows in a spread: its colour and width. A blank
+// page is white, as wide as the page beside it or, when that is blank too, as
+// the first page.
+struct PageLook {
+    Rgb color;
+    int width = 0;
+};
+
+PageLook LookOf(const BookletPage& page, const BookletPage& partner) {
+    if (page) {
+        return {fixtures::PageColor(*page), fixtures::PageWidth(*page)};
     }
-    EXPECT_EQ(spread.At(leftWidth + gutter, 0), fixtures::PageColor(rightPage));
-    EXPECT_EQ(spread.At(spread.width - 1, fixtures::kPageHeight - 1), fixtures::PageColor(rightPage));
+    return {kWhite, fixtures::PageWidth(partner.value_or(0))};
+}
+
+// Expects the spread file to hold the left page, the gutter and the right
+// page, each page moved `shift` pixels toward the fold with white coming in
+// at its outer edge.
+void ExpectSpread(const fs::path& file, const BookletPage& leftPage, const BookletPage& rightPage,
+                  int gutter = 0, int shift = 0) {
+    SCOPED_TRACE(file.filename().string());
+    const PageLook left = LookOf(leftPage, rightPage);
+    const PageLook right = LookOf(rightPage, leftPage);
+    const fixtures::RgbImage spread = fixtures::ReadPng(file);
+    ASSERT_EQ(spread.width, left.width + gutter + right.width);
+    ASSERT_EQ(spread.height, fixtures::kPageHeight);
+    const int rightX = left.width + gutter;
+    for (int y = 0; y < spread.height; ++y) {
+        for (int x = 0; x < spread.width; ++x) {
+            Rgb expected = kWhite;
+            if (x < left.width) {
+                expected = x < shift ? kWhite : left.color;
+            } else if (x >= rightX) {
+                expected = x - rightX < right.width - shift ? right.color : kWhite;
+            }
+            ASSERT_EQ(spread.At(x, y), expected) << "pixel " << x << "," << y;
+        }
+    }
 }
 
 TEST(JoinRefusal, RefusesNoPagesAndCountsThatAreNotMultiplesOfFour) {
@@ -219,6 +247,225 @@ TEST(RunJoin, SourceFolderAsDestinationIsFineWhenNoPageCarriesASpreadsName) {
     EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     ExpectSpread(source.path() / "1a.png", 0, 3);
     ExpectSpread(source.path() / "1b.png", 2, 1);
+}
+
+constexpr BookletPage kBlank = std::nullopt;
+
+using SpreadPages = std::pair<BookletPage, BookletPage>;
+
+// The settings for a booklet padded as asked, with the names of its padded count.
+JoinSettings PaddedSettingsFor(const ScratchFolder& source, const std::string& destination,
+                               PagePadding padding) {
+    JoinSettings settings = SettingsFor(source, destination);
+    settings.print.padding = padding;
+    settings.nameList = BuildNameList(PaddedPageCount(settings.pageList.size(), padding), NamingOptions{});
+    return settings;
+}
+
+// Blank pages pad the booklet where they are asked for, white and as large as
+// the page beside them, and the spread is made as any other.
+TEST(RunJoin, PaddingAddsBlankPagesWhereAsked) {
+    struct Case {
+        std::size_t pageCount;
+        PagePadding padding;
+        Binding binding;
+        std::vector<SpreadPages> spreads;
+    };
+    const Case cases[] = {
+        {6, PagePadding::End, Binding::right, {{0, kBlank}, {kBlank, 1}, {2, 5}, {4, 3}}},
+        {6, PagePadding::BeforeLast, Binding::right, {{0, 5}, {kBlank, 1}, {2, kBlank}, {4, 3}}},
+        {6, PagePadding::BeforeLast, Binding::left, {{5, 0}, {1, kBlank}, {kBlank, 2}, {3, 4}}},
+        // Blank beside blank: both as large as the first page.
+        {1, PagePadding::End, Binding::right, {{0, kBlank}, {kBlank, kBlank}}},
+        {1, PagePadding::BeforeLast, Binding::right, {{kBlank, 0}, {kBlank, kBlank}}},
+        {2, PagePadding::End, Binding::right, {{0, kBlank}, {kBlank, 1}}},
+        {2, PagePadding::BeforeLast, Binding::right, {{0, 1}, {kBlank, kBlank}}},
+        {8, PagePadding::End, Binding::right, {{0, 7}, {6, 1}, {2, 5}, {4, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pageCount) + " pages, padding " + std::to_string(int(c.padding)) +
+                     ", binding " + std::to_string(int(c.binding)));
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), c.pageCount);
+        JoinSettings settings = PaddedSettingsFor(source, destination.text(), c.padding);
+        settings.binding = c.binding;
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 2, observer);
+        EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+        ASSERT_EQ(outcome.spreadsWritten, c.spreads.size());
+        for (std::size_t i = 0; i < c.spreads.size(); ++i) {
+            ExpectSpread(destination.path() / (settings.nameList[i] + ".png"), c.spreads[i].first,
+                         c.spreads[i].second, 2);
+        }
+    }
+}
+
+// Twelve pages make three sheets: the outermost does not move, the middle one
+// moves half the creep and the innermost all of it, as far as the whole page.
+TEST(RunJoin, CreepMovesThePagesOfInnerSheetsTowardTheFold) {
+    const std::vector<SpreadPages> spreads{{0, 11}, {10, 1}, {2, 9}, {8, 3}, {4, 7}, {6, 5}};
+    struct Case {
+        std::int32_t creep;
+        std::vector<int> shifts; // per sheet
+    };
+    const Case cases[] = {{4, {0, 2, 4}}, {3, {0, 2, 3}}, {12, {0, 6, 12}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("creep " + std::to_string(c.creep));
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), 12);
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.print.creep = c.creep;
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 1, observer);
+        EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+        for (std::size_t i = 0; i < spreads.size(); ++i) {
+            ExpectSpread(destination.path() / (settings.nameList[i] + ".png"), spreads[i].first,
+                         spreads[i].second, 1, c.shifts[i / 2]);
+        }
+    }
+}
+
+// The b spreads, and only they, are turned after creep has moved their pages.
+TEST(RunJoin, RotatedBacksTurnEveryBSpreadHalfWay) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 8);
+    JoinSettings settings = SettingsFor(source, destination.text());
+    settings.print.rotateBacks = true;
+    settings.print.creep = 2;
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(settings, 3, observer);
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+    ExpectSpread(destination.path() / "1a.png", 0, 7, 3);
+    ExpectSpread(destination.path() / "1b.png", 1, 6, 3);
+    ExpectSpread(destination.path() / "2a.png", 2, 5, 3, 2);
+    ExpectSpread(destination.path() / "2b.png", 3, 4, 3, 2);
+}
+
+TEST(RunJoin, NegativeCreepFailsAtTheFirstSpread) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 8);
+    JoinSettings settings = SettingsFor(source, destination.text());
+    settings.print.creep = -1;
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(settings, 0, observer);
+    EXPECT_EQ(FailedSpread(outcome), 0u);
+    EXPECT_TRUE(fs::is_empty(destination.path()));
+}
+
+// Spreads of 9, 9, 12 and 9 pixels by 5 become thumbnails 360, 360, 480 and
+// 360 wide, laid out two to a row on a grey sheet.
+TEST(RunJoin, PreviewShowsEverySpreadScaledInItsPlace) {
+    ScratchFolder source, plain, previewed, scratch;
+    fixtures::WriteBooklet(source.path(), 8);
+    RecordingObserver observer;
+    ASSERT_FALSE(RunJoin(SettingsFor(source, plain.text()), 0, observer).failure);
+    JoinSettings settings = SettingsFor(source, previewed.text());
+    settings.print.previewFile = (scratch.path() / "preview.png").string();
+    const JoinOutcome outcome = RunJoin(settings, 0, observer);
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+    EXPECT_FALSE(outcome.previewFailure) << *outcome.previewFailure;
+
+    for (const char* name : {"1a.png", "1b.png", "2a.png", "2b.png"}) {
+        EXPECT_EQ(fixtures::FileBytes(previewed.path() / name), fixtures::FileBytes(plain.path() / name))
+            << name;
+    }
+    EXPECT_EQ(fixtures::FolderContent(scratch.path()), Names{"preview.png"});
+    const fixtures::RgbImage preview = fixtures::ReadPng(scratch.path() / "preview.png");
+    ASSERT_EQ(preview.width, 8 + 480 + 8 + 360 + 8);
+    ASSERT_EQ(preview.height, 8 + 200 + 8 + 200 + 8);
+    struct Spot {
+        int x;
+        int y;
+        Rgb color;
+    };
+    const Rgb grey{224, 224, 224};
+    const Spot spots[] = {
+        // Row of sheet 1: 1a (pages 0 and 7, 4 and 5 pixels wide), then 1b (pages 6 and 1).
+        {8, 8, fixtures::PageColor(0)},
+        {8 + 159, 207, fixtures::PageColor(0)},
+        {8 + 160, 8, fixtures::PageColor(7)},
+        {8 + 359, 207, fixtures::PageColor(7)},
+        {376, 8, fixtures::PageColor(6)},
+        {376 + 359, 207, fixtures::PageColor(1)},
+        // Row of sheet 2: 2a (pages 2 and 5, 6 pixels each), then 2b (pages 4 and 3).
+        {8, 216, fixtures::PageColor(2)},
+        {8 + 240, 216, fixtures::PageColor(5)},
+        {496, 216, fixtures::PageColor(4)},
+        {496 + 359, 415, fixtures::PageColor(3)},
+        // The margins and what the narrower first row leaves.
+        {7, 8, grey},
+        {8, 7, grey},
+        {8 + 360, 100, grey},
+        {376 + 360, 100, grey},
+        {100, 208, grey},
+        {496 + 360, 300, grey},
+        {preview.width - 1, preview.height - 1, grey},
+    };
+    for (const Spot& spot : spots) {
+        EXPECT_EQ(preview.At(spot.x, spot.y), spot.color) << "pixel " << spot.x << "," << spot.y;
+    }
+}
+
+TEST(RunJoin, PreviewIsWrittenOnlyAfterEverySpreadAndNeverOverAPage) {
+    {
+        SCOPED_TRACE("a spread fails");
+        ScratchFolder source, destination, scratch;
+        fixtures::WriteBooklet(source.path(), 8);
+        fixtures::WriteBytes(source.path() / "p02.bmp", "corrupt");
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.print.previewFile = (scratch.path() / "preview.png").string();
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
+        EXPECT_EQ(FailedSpread(outcome), 2u);
+        EXPECT_FALSE(outcome.previewFailure);
+        EXPECT_TRUE(fs::is_empty(scratch.path()));
+    }
+    struct Case {
+        std::string name;
+        std::string previewBelowSource; // the preview path inside the source folder
+        std::string previewFailure;
+    };
+    const Case cases[] = {
+        {"missing folder", "missing/preview.png", "missing/preview.png: PNG file cannot be written: "},
+        {"one of the pages", "p03.bmp",
+         "p03.bmp: PNG file cannot be written: it is one of the pages being joined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), 8);
+        const auto pageBefore = fixtures::FileBytes(source.path() / "p03.bmp");
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.print.previewFile = (source.path() / c.previewBelowSource).string();
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
+        EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+        EXPECT_EQ(outcome.spreadsWritten, 4u);
+        ASSERT_TRUE(outcome.previewFailure);
+        EXPECT_EQ(outcome.previewFailure->rfind(settings.print.previewFile, 0), 0u)
+            << *outcome.previewFailure;
+        EXPECT_NE(outcome.previewFailure->find(c.previewFailure), std::string::npos)
+            << *outcome.previewFailure;
+        EXPECT_EQ(fixtures::FileBytes(source.path() / "p03.bmp"), pageBefore);
+        EXPECT_EQ(fixtures::FolderContent(source.path()).size(), 8u);
+    }
+}
+
+// The settings the window passes, default print options included, write the
+// bytes the run wrote before it had print options.
+TEST(RunJoin, WindowsSettingsWriteTheSameBytesAsBefore) {
+    for (const fixtures::RecordedRun& run : fixtures::kRecordedRuns) {
+        SCOPED_TRACE(std::string(run.formatText) + ", binding " + std::to_string(int(run.binding)));
+        ScratchFolder source, destination;
+        fixtures::WriteBooklet(source.path(), fixtures::kRecordedPageCount);
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.formatText = run.formatText;
+        settings.binding = run.binding;
+        RecordingObserver observer;
+        ASSERT_FALSE(RunJoin(settings, fixtures::kRecordedGutter, observer).failure);
+        EXPECT_EQ(fixtures::FolderContent(destination.path()).size(), 4u);
+        EXPECT_EQ(fixtures::FolderChecksum(destination.path()), run.checksum);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "fixtures/Corpus.h"
 #include "fixtures/Files.h"
+#include "fixtures/JpegFixtures.h"
+#include "fixtures/LimitedDecode.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -25,127 +27,12 @@ using fixtures::FileBytes;
 using fixtures::RasterPixel;
 using fixtures::Rgba;
 
-// ---- JPEG files made in code ----
-
-struct JpegRecipe {
-    int width = 16;
-    int height = 16;
-    int components = 3;
-    J_COLOR_SPACE inputSpace = JCS_RGB;
-    // The colour space written to the file; JCS_UNKNOWN keeps libjpeg's default.
-    J_COLOR_SPACE fileSpace = JCS_UNKNOWN;
-    int quality = 100;
-    bool progressive = false;
-    bool arithmetic = false;
-    bool fullChromaResolution = true;
-    // An APP1 Exif block asking for a rotation of 90 degrees.
-    bool rotatedByExif = false;
-    std::vector<std::uint8_t> samples; // interleaved, top row first
-};
-
-struct JpegErrorJump {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void OnFixtureError(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
-}
-
-const std::uint8_t kExifRotated[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                                     0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
-
-// Kept free of objects with destructors: libjpeg leaves it by longjmp.
-bool CompressGuarded(jpeg_compress_struct& cinfo, JpegErrorJump& error, const JpegRecipe& recipe,
-                     unsigned char** buffer, unsigned long* size) {
-    if (setjmp(error.jump)) {
-        return false;
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
-    cinfo.image_width = static_cast<JDIMENSION>(recipe.width);
-    cinfo.image_height = static_cast<JDIMENSION>(recipe.height);
-    cinfo.input_components = recipe.components;
-    cinfo.in_color_space = recipe.inputSpace;
-    jpeg_set_defaults(&cinfo);
-    if (recipe.fileSpace != JCS_UNKNOWN) {
-        jpeg_set_colorspace(&cinfo, recipe.fileSpace);
-    }
-    jpeg_set_quality(&cinfo, recipe.quality, TRUE);
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
-    if (recipe.fullChromaResolution) {
-        for (int i = 0; i < cinfo.num_components; ++i) {
-            cinfo.comp_info[i].h_samp_factor = 1;
-            cinfo.comp_info[i].v_samp_factor = 1;
-        }
-    }
-    if (recipe.progressive) {
-        jpeg_simple_progression(&cinfo);
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    if (recipe.rotatedByExif) {
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExifRotated, sizeof kExifRotated);
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(recipe.width) * recipe.components;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(recipe.samples.data() + cinfo.next_scanline * rowBytes);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    return true;
-}
-
-std::vector<std::uint8_t> EncodeJpeg(const JpegRecipe& recipe) {
-    jpeg_compress_struct cinfo{};
-    JpegErrorJump error{};
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = OnFixtureError;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool written = CompressGuarded(cinfo, error, recipe, &buffer, &size);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<std::uint8_t> file;
-    if (written) {
-        file.assign(buffer, buffer + size);
-    }
-    std::free(buffer);
-    if (!written) {
-        throw std::runtime_error("test JPEG could not be written");
-    }
-    return file;
-}
-
-// Smooth content so that a quality-100 file decodes close to its samples.
-std::vector<std::uint8_t> Gradient(int width, int height, int components) {
-    std::vector<std::uint8_t> samples;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < components; ++c) {
-                samples.push_back(static_cast<std::uint8_t>(40 + x * 4 + y * 2 + c * 30));
-            }
-        }
-    }
-    return samples;
-}
-
-JpegRecipe ColourRecipe(int width, int height) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.samples = Gradient(width, height, 3);
-    return recipe;
-}
-
-JpegRecipe GreyRecipe(int width, int height, std::vector<std::uint8_t> samples) {
-    JpegRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.components = 1;
-    recipe.inputSpace = JCS_GRAYSCALE;
-    recipe.samples = std::move(samples);
-    return recipe;
-}
+using fixtures::ColourRecipe;
+using fixtures::EncodeJpeg;
+using fixtures::GreyRecipe;
+using fixtures::JpegErrorJump;
+using fixtures::JpegRecipe;
+using fixtures::OnFixtureError;
 
 Raster Decode(const std::vector<std::uint8_t>& file) {
     Raster page;
@@ -209,8 +96,8 @@ TEST(JpegDecode, ColourFilesBecome24BitRgbStoredBlueFirst) {
     EXPECT_EQ(page.height, 13);
     ASSERT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
-    EXPECT_FALSE(page.transparentColor);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_FALSE(page.traits.transparentColor);
+    EXPECT_FALSE(page.traits.alphaComposited);
     EXPECT_LE(LargestDifference(page, recipe.samples), 3);
     // Blue sits first in the row: the first sample written is red (40), the third blue (100).
     EXPECT_NEAR(page.Row(0)[0], 100, 3);
@@ -224,7 +111,11 @@ TEST(JpegDecode, ProgressiveFilesDecodeInOnePassToTheBaselinePixels) {
     const Raster baseline = Decode(EncodeJpeg(recipe));
     recipe.progressive = true;
     const Raster progressive = Decode(EncodeJpeg(recipe));
-    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    ASSERT_EQ(progressive.height, baseline.height);
+    for (int y = 0; y < baseline.height; ++y) {
+        EXPECT_EQ(fixtures::PixelBytesOfRow(progressive, y), fixtures::PixelBytesOfRow(baseline, y))
+            << "row " << y;
+    }
 }
 
 TEST(JpegDecode, GreyscaleFilesBecome236EvenlySpacedDitheredLevels) {
@@ -291,7 +182,7 @@ TEST(JpegDecode, CmykAndYcckFilesBecome32BitFromTheDeliveredInkValues) {
         const auto file = EncodeJpeg(recipe);
         const Raster page = Decode(file);
         ASSERT_EQ(page.bitsPerPixel, 32);
-        EXPECT_FALSE(page.alphaComposited);
+        EXPECT_FALSE(page.traits.alphaComposited);
         const auto delivered = DeliveredCmyk(file);
         for (int y = 0; y < page.height; ++y) {
             for (int x = 0; x < page.width; ++x) {
@@ -402,6 +293,28 @@ Raster DecodeFile(const std::filesystem::path& path) {
     return Decode(FileBytes(path));
 }
 
+TEST(JpegTinyHuge, ProgressiveFilesWithoutTablesAreRefusedWithoutTakingTheirRaster) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    for (const char* name :
+         {"progressive-no-tables-15877x27397.jpg", "progressive-no-tables-21573x20556-grey.jpg"}) {
+        EXPECT_EQ(
+            fixtures::DecodeInLimitedChild(DecodeJpeg, CorpusPath("tiny-huge") / name, 256 * fixtures::kMiB),
+            "refused")
+            << name;
+    }
+}
+
+TEST(JpegTinyHuge, ATruncatedProgressiveFileDecodesTakingItsRasterOnce) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    // One byte per pixel of raster, and two for the coefficients the decoder
+    // keeps of a progressive image, which it reads whole before any row.
+    const std::uint64_t pixels = std::uint64_t{21576} * 20556;
+    EXPECT_EQ(fixtures::DecodeInLimitedChild(
+                  DecodeJpeg, CorpusPath("tiny-huge/progressive-truncated-21573x20556-grey.jpg"),
+                  3 * pixels + 256 * fixtures::kMiB),
+              "decoded 21573 x 20556");
+}
+
 // A binary PPM (P6, maxval 255) as RGB samples.
 std::vector<std::uint8_t> ReadPpm(const std::filesystem::path& path, int& width, int& height) {
     std::ifstream in(path, std::ios::binary);
@@ -434,7 +347,11 @@ TEST(JpegSamples, TheIjgFilesDecodeOrAreRefusedAsTheirCodingCallsFor) {
     const auto folder = CorpusPath("libjpeg-turbo");
     const Raster progressive = DecodeFile(folder / "testimgp.jpg");
     const Raster baseline = DecodeFile(folder / "testimgint.jpg");
-    EXPECT_EQ(progressive.pixels, baseline.pixels);
+    ASSERT_EQ(progressive.height, baseline.height);
+    for (int y = 0; y < baseline.height; ++y) {
+        EXPECT_EQ(fixtures::PixelBytesOfRow(progressive, y), fixtures::PixelBytesOfRow(baseline, y))
+            << "row " << y;
+    }
     for (const char* name : {"testimgfst.jpg", "testimgfst100.jpg", "testorig.jpg"}) {
         SCOPED_TRACE(name);
         const Raster page = DecodeFile(folder / name);

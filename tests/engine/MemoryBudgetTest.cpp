@@ -101,48 +101,62 @@ Bytes BmpPage(std::size_t k) {
 // The estimate from the headers of a spread's two pages must be what making
 // the spread takes: the composed spread, the right page as decoded, and the
 // larger page file.
-TEST(EstimateSpreadNeed, IsWhatMakingTheSpreadHolds) {
+TEST(EstimateSpread, IsWhatMakingTheSpreadHolds) {
     struct Page {
-        std::string name;
+        std::string name; // empty for a blank page
         Bytes file;
     };
     struct Case {
         std::string name;
         Page left, right;
-        std::int32_t Nodo;
+        std::int32_t Nodo = 0;
+        std::int32_t creep = 0;
     };
     const Page bmp{"bmp.bmp", BmpPage(0)};
     const Page wideBmp{"wide.bmp", BmpPage(2)};
+    const Page palette{"palette.png", fixtures::ZeroPng(30, 3, PNG_COLOR_TYPE_PALETTE, 4, 16)};
+    const Page alpha{"alpha.png", fixtures::ZeroPng(12, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)};
+    const Page blank;
     const Case cases[] = {
-        {"two 24-bit pages", bmp, wideBmp, 0},
+        {"two 24-bit pages", bmp, wideBmp},
         {"with a gutter", bmp, wideBmp, 7},
         {"pages that overlap", wideBmp, bmp, -3},
         {"a gutter that leaves no spread", bmp, wideBmp, -20},
         {"a 4-bit palette page and a taller colour page",
-         {"palette.png", fixtures::ZeroPng(30, 3, PNG_COLOR_TYPE_PALETTE, 4, 16)},
+         palette,
          {"colour.png", fixtures::ZeroPng(9, 40, PNG_COLOR_TYPE_RGB, 16)},
          2},
         {"a 1-bit grey page and a page with alpha",
          {"grey.png", fixtures::ZeroPng(33, 17, PNG_COLOR_TYPE_GRAY, 1)},
-         {"alpha.png", fixtures::ZeroPng(12, 3, PNG_COLOR_TYPE_RGB_ALPHA, 8)},
-         0},
-        {"a page with alpha and a JPEG page",
-         {"alpha.png", fixtures::ZeroPng(12, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
+         alpha},
+        {"a grey page with alpha and a JPEG page",
+         {"grey-alpha.png", fixtures::ZeroPng(12, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8)},
          {"photo.jpg", fixtures::JpegPage(41, 23)},
          5},
+        {"pages moved toward the fold", bmp, wideBmp, 0, 3},
+        {"a blank page beside a palette page", palette, blank},
+        {"a palette page beside a blank page", blank, palette, 4},
+        {"two blank pages, of the size of the first page", blank, blank},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::ScratchFolder folder;
-        for (const Page& page : {c.left, c.right}) {
+        const Page first = c.left.name.empty() ? alpha : c.left;
+        for (const Page& page : {first, c.right}) {
             fixtures::WriteBytes(folder.path() / page.name, std::string(page.file.begin(), page.file.end()));
         }
-        const std::vector<std::string> pageList{c.left.name, "unused.bmp", "unused.bmp", c.right.name};
-        const SpreadNeed need = EstimateSpreadNeed(ProbePage(pageList, 0, folder.text()),
-                                                   ProbePage(pageList, 3, folder.text()), c.Nodo);
+        const std::vector<std::string> pageList{first.name, "unused.bmp", "unused.bmp", c.right.name};
+        SpreadRecipe recipe{pageList, folder.text(), {0, 1, 2, 3}, Binding::right, c.Nodo, c.creep, false};
+        if (c.left.name.empty()) {
+            recipe.booklet[0].reset();
+        }
+        if (c.right.name.empty()) {
+            recipe.booklet[3].reset();
+        }
+        const SpreadNeed need = EstimateSpread(recipe, 0);
         Raster LeftImage, RightImage;
         try {
-            MakeSpread(LeftImage, RightImage, pageList, folder.text(), 0, Binding::right, c.Nodo);
+            MakeSpread(LeftImage, RightImage, recipe, 0);
         } catch (const EngineError&) {
             // The composition refused the spread; the left raster holds the left page.
         }

@@ -52,7 +52,7 @@ Raster Untouched() {
     Raster raster;
     raster.Reset(3, 5, 8);
     raster.colorTable.resize(7);
-    raster.transparentColor = Rgb{1, 2, 3};
+    raster.traits.transparentColor = Rgb{1, 2, 3};
     return raster;
 }
 
@@ -61,7 +61,7 @@ void ExpectUntouched(const Raster& raster) {
     EXPECT_EQ(raster.height, 5);
     EXPECT_EQ(raster.bitsPerPixel, 8);
     EXPECT_EQ(raster.colorTable.size(), 7u);
-    EXPECT_EQ(raster.transparentColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(raster.traits.transparentColor, (Rgb{1, 2, 3}));
 }
 
 TEST_F(PageDecode, ReadWholeFileReturnsEveryByte) {

@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "fixtures/Corpus.h"
 #include "fixtures/Files.h"
+#include "fixtures/LimitedDecode.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -277,11 +278,10 @@ TEST(PngDecode, EachColourTypeAndDepthLandsInItsRasterFormat) {
         }
         ASSERT_EQ(page.stride, RowStride(page.width, page.bitsPerPixel));
         for (int y = 0; y < page.height; ++y) {
-            const std::vector<std::uint8_t> row(page.Row(y), page.Row(y) + c.rows[y].size());
-            EXPECT_EQ(row, c.rows[y]) << "row " << y;
+            EXPECT_EQ(fixtures::PixelBytesOfRow(page, y), c.rows[y]) << "row " << y;
         }
-        EXPECT_EQ(page.transparentColor, c.transparentColor);
-        EXPECT_EQ(page.alphaComposited, c.alphaComposited);
+        EXPECT_EQ(page.traits.transparentColor, c.transparentColor);
+        EXPECT_EQ(page.traits.alphaComposited, c.alphaComposited);
     }
 }
 
@@ -374,7 +374,7 @@ TEST(PngDecode, GammaReachesPalettesTransparentColoursAndCompositingButNotAlpha)
         recipe.gamma = 250000;
         const Raster page = Decode(EncodePng(recipe));
         EXPECT_EQ(page.Row(0)[0], ExpectedGamma(64, g));
-        EXPECT_EQ(page.transparentColor,
+        EXPECT_EQ(page.traits.transparentColor,
                   (Rgb{ExpectedGamma(64, g), ExpectedGamma(1, g), ExpectedGamma(128, g)}));
     }
     {
@@ -501,12 +501,30 @@ TEST(PngDecode, AHugeHeaderIsRefusedBeforeAnyPixelMemoryIsTaken) {
     EXPECT_EQ(page.pixels.capacity(), 0u);
 }
 
+// An image data chunk whose length field claims far more than the file holds.
+std::vector<std::uint8_t> LyingIdatHeader() {
+    std::vector<std::uint8_t> chunk;
+    fixtures::PutUint32(chunk, 0x7FFFFFF0);
+    chunk.insert(chunk.end(), {'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0x60});
+    return chunk;
+}
+
 TEST(PngDecode, ImageDataTooShortForTheClaimedSizeIsRefusedBeforeAnyPixelMemoryIsTaken) {
     // Within the size bound, but no deflate stream this short can fill 3.6 GB of rows.
-    const auto file = PngFromChunks(30000, 30000, 8, PNG_COLOR_TYPE_RGBA, {IdatChunk({0, 1, 2, 3})});
-    Raster page;
-    EXPECT_THROW(DecodePng(file, page), EngineError);
-    EXPECT_EQ(page.pixels.capacity(), 0u);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> chunk;
+    } cases[] = {
+        {"a short deflate stream", IdatChunk({0, 1, 2, 3})},
+        {"a length field beyond the end of the file", LyingIdatHeader()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = PngFromChunks(30000, 30000, 8, PNG_COLOR_TYPE_RGBA, {c.chunk});
+        Raster page;
+        EXPECT_THROW(DecodePng(file, page), EngineError);
+        EXPECT_EQ(page.pixels.capacity(), 0u);
+    }
 }
 
 TEST(PngDecode, ImageDataCompressedAsFarAsDeflateGoesStillDecodes) {
@@ -527,7 +545,7 @@ TEST(PngDecode, PaletteWithAnEmptyTransparencyChunkIsCompositedOverBlack) {
                                     {PngChunk("PLTE", plte), PngChunk("tRNS", {}), IdatChunk({0, 1, 3})});
     const Raster page = Decode(file);
     EXPECT_EQ(page.bitsPerPixel, 32);
-    EXPECT_TRUE(page.alphaComposited);
+    EXPECT_TRUE(page.traits.alphaComposited);
     EXPECT_EQ(RasterPixel(page, 0, 0), (Rgba{200, 100, 50, 255}));
     EXPECT_EQ(RasterPixel(page, 1, 0), (Rgba{90, 90, 91, 255}));
 }
@@ -579,18 +597,18 @@ TEST(PngDecode, APageDecodedIntoAUsedRasterShowsNothingOfThePreviousOne) {
     DecodePng(EncodePng(WithPaletteAlpha(
                   Recipe(40, 8, PNG_COLOR_TYPE_PALETTE, {std::vector<std::uint8_t>(40, 1)}), {0, 100})),
               page);
-    ASSERT_TRUE(page.alphaComposited);
+    ASSERT_TRUE(page.traits.alphaComposited);
     const auto capacity = page.pixels.capacity();
     DecodePng(EncodePng(WithTransparent(Recipe(2, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 4, 5, 6}}),
                                         TransparentRgb(1, 2, 3))),
               page);
     EXPECT_EQ(page.pixels.capacity(), capacity);
-    EXPECT_FALSE(page.alphaComposited);
+    EXPECT_FALSE(page.traits.alphaComposited);
     EXPECT_EQ(page.bitsPerPixel, 24);
     EXPECT_TRUE(page.colorTable.empty());
-    EXPECT_EQ(page.transparentColor, (Rgb{1, 2, 3}));
+    EXPECT_EQ(page.traits.transparentColor, (Rgb{1, 2, 3}));
     DecodePng(EncodePng(Recipe(1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3}})), page);
-    EXPECT_FALSE(page.transparentColor);
+    EXPECT_FALSE(page.traits.transparentColor);
 }
 
 // ---- The public PngSuite ----
@@ -624,6 +642,16 @@ TEST(PngSuite, EveryDamagedFileIsRefused) {
         ++refused;
     }
     EXPECT_EQ(refused, 14);
+}
+
+TEST(PngTinyHuge, FilesWhoseImageDataLengthsLieAreRefusedWithoutTakingTheirRaster) {
+    SKIP_WITHOUT_CORPUS("tiny-huge");
+    for (const char* name : {"idat-length-lies-17664x48896.png", "idat-length-lies-256x1114112.png"}) {
+        EXPECT_EQ(fixtures::DecodeInLimitedChild(DecodePng, fixtures::CorpusPath("tiny-huge") / name,
+                                                 256 * fixtures::kMiB),
+                  "refused")
+            << name;
+    }
 }
 
 // Palette transparency entries below 255, read from the file's tRNS chunk; -1 without one.
@@ -687,8 +715,8 @@ TEST(PngSuite, EveryGoodFileDecodesIntoTheFormatItsTypeCallsFor) {
         }
         const SuiteExpectation expected = ExpectedFormat(name, file);
         EXPECT_EQ(page.bitsPerPixel, expected.bitsPerPixel);
-        EXPECT_EQ(page.alphaComposited, expected.composited);
-        EXPECT_EQ(page.transparentColor.has_value(), expected.transparentColour);
+        EXPECT_EQ(page.traits.alphaComposited, expected.composited);
+        EXPECT_EQ(page.traits.transparentColor.has_value(), expected.transparentColour);
         ++checked;
     }
     EXPECT_EQ(checked, 174 - 14);
@@ -731,14 +759,14 @@ TEST(PngSuite, PixelsMatchTheReferenceRenderings) {
             for (int x = 0; x < page.width; ++x) {
                 const Rgba ref = expected.At(x, y);
                 Rgba want{map(ref.red), map(ref.green), map(ref.blue), 255};
-                if (page.alphaComposited) {
+                if (page.traits.alphaComposited) {
                     auto composite = [&](std::uint8_t c) {
                         return palette ? std::uint8_t((ref.alpha * c + 255) >> 8)
                                        : std::uint8_t((c * ref.alpha + 127) / 255);
                     };
                     want = {composite(want.red), composite(want.green), composite(want.blue), ref.alpha};
-                } else if (ref.alpha == 0 && page.transparentColor) {
-                    EXPECT_EQ(*page.transparentColor, (Rgb{want.red, want.green, want.blue}));
+                } else if (ref.alpha == 0 && page.traits.transparentColor) {
+                    EXPECT_EQ(*page.traits.transparentColor, (Rgb{want.red, want.green, want.blue}));
                 }
                 if (RasterPixel(page, x, y) != want && ++mismatches <= 3) {
                     ADD_FAILURE() << "pixel " << x << "," << y;

@@ -437,7 +437,7 @@ TEST_P(PngWriteTransparency, MarksTheColourAsWritten) {
         raster.colorTable = test.colorTable;
         std::fill(raster.pixels.begin(), raster.pixels.end(), 0);
     }
-    raster.transparentColor = test.colour;
+    raster.traits.transparentColor = test.colour;
     const auto chunks = ReadChunks(Encode(raster));
     const Chunk* trns = FindChunk(chunks, "tRNS");
     if (test.expectedTrns.empty()) {
@@ -463,7 +463,7 @@ TEST(PngWrite, LibpngSeesOnlyTheMarkedColourAsTransparent) {
     for (const int bitsPerPixel : {8, 24}) {
         Raster raster = NoiseRaster(40, 30, bitsPerPixel);
         const Rgb marked = ExpectedColour(raster, 3, 4);
-        raster.transparentColor = marked;
+        raster.traits.transparentColor = marked;
         const Decoded decoded = DecodeWithLibpng(Encode(raster));
         int transparent = 0;
         for (int y = 0; y < raster.height; ++y) {
@@ -512,7 +512,7 @@ TEST(PngWrite, PassesPngcheck) {
     const auto folder = std::filesystem::temp_directory_path();
     for (const int bitsPerPixel : {1, 4, 8, 16, 24, 32}) {
         Raster raster = NoiseRaster(301, 257, bitsPerPixel);
-        raster.transparentColor = ExpectedColour(raster, 0, 0);
+        raster.traits.transparentColor = ExpectedColour(raster, 0, 0);
         const auto path = folder / ("vornalis-pngcheck-" + std::to_string(bitsPerPixel) + ".png");
         const Bytes file = Encode(raster);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());

@@ -30,16 +30,16 @@ TEST(Raster, ResetClearsWhatThePreviousPageBrought) {
     Raster raster;
     raster.Reset(4, 4, 8);
     raster.colorTable.resize(256);
-    raster.transparentColor = Rgb{1, 2, 3};
-    raster.alphaComposited = true;
+    raster.redMask = 0xF800;
+    raster.traits = PageTraits{true, true, true, true, Rgb{1, 2, 3}};
     raster.Reset(2, 3, 24);
     EXPECT_EQ(raster.width, 2);
     EXPECT_EQ(raster.height, 3);
     EXPECT_EQ(raster.stride, 8u);
     EXPECT_EQ(raster.pixels.size(), 24u);
     EXPECT_TRUE(raster.colorTable.empty());
-    EXPECT_FALSE(raster.transparentColor);
-    EXPECT_FALSE(raster.alphaComposited);
+    EXPECT_EQ(raster.redMask, 0u);
+    EXPECT_EQ(raster.traits, PageTraits{});
 }
 
 } // namespace

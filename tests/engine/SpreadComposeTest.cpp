@@ -229,29 +229,40 @@ struct PlacementCase {
     int rightWidth;
     int rightHeight;
     int Nodo;
+    std::int32_t creepShift = 0;
 };
 
-// The pages of a placement case: colour gradients, or indices of a 16-grey table
-// on 4-bit pages.
+// The pages of a placement case: colour gradients, or indices of a grey table
+// on palette pages; 32-bit pages are composited over black.
 std::pair<Raster, Raster> PlacementPages(const PlacementCase& c) {
     if (c.bits == 24) {
         return {MakeRaster(c.leftWidth, c.leftHeight, 24, Gradient),
                 MakeRaster(c.rightWidth, c.rightHeight, 24, OtherGradient)};
     }
-    Raster left =
-        MakeRaster(c.leftWidth, c.leftHeight, c.bits, [](int x, int y) { return Color{(x + y) % 16}; });
-    Raster right =
-        MakeRaster(c.rightWidth, c.rightHeight, c.bits, [](int x, int y) { return Color{(3 * x + y) % 16}; });
-    left.colorTable = GreyTable(16);
-    right.colorTable = GreyTable(16);
+    const int levels = c.bits == 1 ? 2 : 16;
+    Raster left = MakeRaster(c.leftWidth, c.leftHeight, c.bits, [&](int x, int y) {
+        return Color{(x + y) % levels, 40 + x, 9 * y, 100 + x};
+    });
+    Raster right = MakeRaster(c.rightWidth, c.rightHeight, c.bits, [&](int x, int y) {
+        return Color{(3 * x + y) % levels, 7 * x, 200 - y, 30 + y};
+    });
+    if (c.bits <= 8) {
+        left.colorTable = GreyTable(levels);
+        right.colorTable = GreyTable(levels);
+    }
+    left.traits.alphaComposited = right.traits.alphaComposited = c.bits == 32;
     return {left, right};
 }
 
 // The left page sits at the spread's origin and the right page after the left
-// page's width and the gutter; all else is white. A negative gutter lets the
-// right page cover the left one; when it reaches past the spread's left edge,
-// only its columns inside the spread show.
-TEST(ComposeSpread, EachPageSitsInItsPlaceOnWhite) {
+// page's width and the gutter; all else is white (black after pages
+// composited over black). A negative gutter lets the right page cover the left
+// one; when it reaches past the spread's left edge, only its columns inside
+// the spread show. A creep shift moves each page toward the fold within its
+// own area: the left page right, the right page left, cut at the fold and
+// filled at the outer edge, while the spread, the gutter and the fill below a
+// shorter page stay.
+TEST(ComposeSpread, EachPageSitsInItsPlaceOnTheFill) {
     const PlacementCase cases[] = {
         {"gutter: a white band between the pages", 24, 1000, 1400, 1000, 1400, 40},
         {"strip below a shorter left page", 24, 1000, 1400, 900, 1500, 0},
@@ -261,12 +272,24 @@ TEST(ComposeSpread, EachPageSitsInItsPlaceOnWhite) {
         {"negative gutter, right page shorter: the left page shows below it", 24, 10, 7, 6, 3, -5},
         {"negative gutter reaching past the left edge", 24, 10, 5, 6, 5, -14},
         {"negative gutter on a sub-byte spread", 4, 13, 5, 9, 6, -6},
+        {"creep: gutter and a shorter right page stay", 24, 10, 6, 8, 4, 3, 2},
+        {"creep: shorter left page", 24, 7, 3, 9, 5, 0, 3},
+        {"creep as wide as the right page", 24, 10, 5, 4, 5, 2, 4},
+        {"creep wider than either page", 24, 10, 5, 8, 5, 2, 11},
+        {"creep of the largest shift", 24, 10, 5, 8, 5, 2, std::numeric_limits<std::int32_t>::max()},
+        {"creep under a negative gutter: the left page moves under the right one", 24, 10, 6, 8, 5, -4, 2},
+        {"creep on 1-bit pages", 1, 13, 5, 11, 6, 1, 5},
+        {"creep on 4-bit pages", 4, 9, 5, 7, 4, 3, 3},
+        {"creep on 8-bit pages", 8, 9, 5, 7, 4, 0, 2},
+        {"creep on 16-bit pages", 16, 9, 5, 7, 4, 2, 3},
+        {"creep on pages composited over black", 32, 9, 5, 7, 6, 2, 3},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto [left, right] = PlacementPages(c);
+        const Color fill = left.traits.alphaComposited ? kBlack : kWhite;
         const Raster original = left;
-        ComposeSpread(left, right, c.Nodo);
+        ComposeSpread(left, right, c.Nodo, c.creepShift);
         const int width = c.leftWidth + c.Nodo + c.rightWidth;
         const int height = std::max(c.leftHeight, c.rightHeight);
         const int rightX = c.leftWidth + c.Nodo;
@@ -275,11 +298,17 @@ TEST(ComposeSpread, EachPageSitsInItsPlaceOnWhite) {
         ASSERT_EQ(left.bitsPerPixel, c.bits);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                Color expected = kWhite;
+                Color expected = fill;
                 if (x >= rightX && y < c.rightHeight) {
-                    expected = ColorAt(right, x - rightX, y);
+                    const std::int64_t column = std::int64_t{x} - rightX + c.creepShift;
+                    if (column < c.rightWidth) {
+                        expected = ColorAt(right, static_cast<int>(column), y);
+                    }
                 } else if (x < c.leftWidth && y < c.leftHeight) {
-                    expected = ColorAt(original, x, y);
+                    const std::int64_t column = std::int64_t{x} - c.creepShift;
+                    if (column >= 0) {
+                        expected = ColorAt(original, static_cast<int>(column), y);
+                    }
                 }
                 ASSERT_EQ(ColorAt(left, x, y), expected) << "pixel " << x << "," << y;
             }
@@ -287,15 +316,20 @@ TEST(ComposeSpread, EachPageSitsInItsPlaceOnWhite) {
     }
 }
 
+TEST(ComposeSpread, NegativeCreepShiftFails) {
+    Raster left = MakeRaster(10, 5, 24, Gradient);
+    EXPECT_THROW(ComposeSpread(left, MakeRaster(6, 5, 24, Gradient), 0, -1), EngineError);
+}
+
 TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
     // The same two rasters serve both spreads, as in a run.
     Raster left = MakeRaster(20, 10, 32, [](int x, int) { return Color{0, 0, 0, x < 10 ? 0 : 128}; });
-    left.alphaComposited = true;
+    left.traits.alphaComposited = true;
     Raster right = MakeRaster(15, 14, 24, OtherGradient);
     ComposeSpread(left, right, 5);
     ASSERT_EQ(left.width, 40);
     ASSERT_EQ(left.height, 14);
-    EXPECT_TRUE(left.alphaComposited);
+    EXPECT_TRUE(left.traits.alphaComposited);
     EXPECT_EQ(ColorAt(left, 3, 2), (Color{0, 0, 0, 0})) << "the page's own alpha stays";
     ExpectArea(left, 20, 0, 25, 14, kBlack);
     ExpectArea(left, 0, 10, 20, 14, kBlack);
@@ -305,7 +339,7 @@ TEST(ComposeSpread, AlphaLeftPageFillsBlackAndTheNextOpaqueSpreadWhiteAgain) {
     left = nextLeft; // a fresh decode, as AFAssign does: Reset clears the flag
     right = MakeRaster(12, 11, 24, OtherGradient);
     ComposeSpread(left, right, 4);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_FALSE(left.traits.alphaComposited);
     ExpectArea(left, 12, 0, 16, 11, kWhite);
     ExpectArea(left, 0, 9, 12, 11, kWhite);
     ExpectPageAt(left, 0, nextLeft);
@@ -437,7 +471,7 @@ TEST(ComposeSpread, ThirtyTwoBitSpreadHoldsOpaqueAlphaExceptWhereAnAlphaPageBrou
     Raster left = MakeRaster(8, 6, 32, [](int x, int y) { return Color{x * 30, y * 40, 77, 0}; });
     const Raster alphaRight = [] {
         Raster r = MakeRaster(5, 8, 32, [](int x, int y) { return Color{x * 50, y * 30, 9, x * 60}; });
-        r.alphaComposited = true;
+        r.traits.alphaComposited = true;
         return r;
     }();
     ComposeSpread(left, alphaRight, 2);
@@ -464,10 +498,10 @@ TEST(ComposeSpread, ThirtyTwoBitSpreadHoldsOpaqueAlphaExceptWhereAnAlphaPageBrou
 TEST(ComposeSpread, ThirtyTwoBitRightPageBesideTwentyFourBitsLosesItsAlpha) {
     Raster left = MakeRaster(4, 3, 24, Gradient);
     Raster right = MakeRaster(4, 3, 32, [](int x, int y) { return Color{x * 60, y * 80, 200, 17}; });
-    right.alphaComposited = true;
+    right.traits.alphaComposited = true;
     ComposeSpread(left, right, 1);
     ASSERT_EQ(left.bitsPerPixel, 24);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_FALSE(left.traits.alphaComposited);
     for (int x = 0; x < 4; ++x) {
         EXPECT_EQ(ColorAt(left, 5 + x, 2), (Color{x * 60, 160, 200}));
     }
@@ -543,13 +577,13 @@ TEST(ComposeSpread, PaletteRightPageBesideTrueColourTakesItsTableColours) {
 TEST(ComposeSpread, SpreadKeepsTheLeftPagesTableTransparentColourAndFlags) {
     Raster left = MakeRaster(3, 3, 24, Gradient);
     left.colorTable = GreyTable(256);
-    left.transparentColor = Rgb{1, 2, 3};
-    left.os2Header = true;
+    left.traits.transparentColor = Rgb{1, 2, 3};
+    left.traits.os2Header = true;
     ComposeSpread(left, MakeRaster(2, 2, 24, Gradient), 1);
     EXPECT_EQ(left.colorTable, GreyTable(256));
-    EXPECT_EQ(left.transparentColor, (Rgb{1, 2, 3}));
-    EXPECT_TRUE(left.os2Header);
-    EXPECT_FALSE(left.alphaComposited);
+    EXPECT_EQ(left.traits.transparentColor, (Rgb{1, 2, 3}));
+    EXPECT_TRUE(left.traits.os2Header);
+    EXPECT_FALSE(left.traits.alphaComposited);
 }
 
 TEST(ComposeSpread, SpreadWithoutPositiveWidthFails) {

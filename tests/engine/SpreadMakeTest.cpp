@@ -39,7 +39,9 @@ TEST(MakeSpread, DecodesPageIFirstWhicheverSideItGoes) {
     for (const Case& c : cases) {
         Raster left, right;
         try {
-            MakeSpread(left, right, kPageList, source.text(), c.spreadIndex, c.binding, 0);
+            MakeSpread(left, right,
+                       SpreadRecipe{kPageList, source.text(), PadPages(8, PagePadding::None), c.binding},
+                       c.spreadIndex);
             ADD_FAILURE() << "spread " << c.spreadIndex << " was made from missing pages";
         } catch (const EngineError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.firstPage + ": BMP page cannot be decoded: ", 0), 0u)
@@ -52,7 +54,8 @@ TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     fixtures::ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 8);
     Raster left, right;
-    MakeSpread(left, right, kPageList, source.text(), 1, Binding::right, 2);
+    MakeSpread(left, right,
+               SpreadRecipe{kPageList, source.text(), PadPages(8, PagePadding::None), Binding::right, 2}, 1);
     ASSERT_EQ(left.width, fixtures::PageWidth(6) + 2 + fixtures::PageWidth(1));
     const Rgb six = fixtures::PageColor(6), one = fixtures::PageColor(1);
     EXPECT_EQ(RasterPixel(left, 0, 0), (Rgba{six.red, six.green, six.blue}));

@@ -165,6 +165,33 @@ TEST_F(SpreadWriteFolder, MissingFolderFailsAndIsNotCreated) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+TEST_F(SpreadWriteFolder, PngFileGoesToItsPathThroughATemporaryFile) {
+    const Raster image = SmallSpread();
+    VectorSink expected;
+    EncodePng(image, expected);
+    WriteBytes(dest / "preview.png", "older");
+    WritePngFile(image, (dest / "preview.png").string(), {});
+    EXPECT_EQ(Listing(dest), std::vector<std::string>{"preview.png"});
+    EXPECT_EQ(FileBytes(dest / "preview.png"), expected.bytes);
+
+    // A bare file name lands in the working folder.
+    const fs::path workingFolder = fs::current_path();
+    fs::current_path(root);
+    WritePngFile(image, "bare.png", {});
+    fs::current_path(workingFolder);
+    EXPECT_EQ(FileBytes(root / "bare.png"), expected.bytes);
+}
+
+TEST_F(SpreadWriteFolder, PngFilePathMustNameAFileInAFolderThatExists) {
+    const std::string paths[] = {"", dest.string() + "/", dest.string() + "/..",
+                                 (root / "missing" / "p.png").string()};
+    for (const std::string& path : paths) {
+        EXPECT_THROW(WritePngFile(SmallSpread(), path, {}), EngineError) << path;
+    }
+    EXPECT_TRUE(Listing(dest).empty());
+    EXPECT_EQ(Listing(root), std::vector<std::string>{"dest"});
+}
+
 TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
     WriteBytes(dest / "1a.png", "older spread");
     const mode_t previousMask = ::umask(027);

@@ -269,6 +269,7 @@ private slots:
     void pageNamedInBytesThatAreNotUtf8IsStillJoined();
     void joinReadsTheListsAsTheyStand();
     void joinBindsAtTheSideChosenInItsList();
+    void joinNeverPadsCreepsTurnsOrPreviews();
 };
 
 void MainFormTest::initTestCase() {
@@ -1004,6 +1005,28 @@ void MainFormTest::joinBindsAtTheSideChosenInItsList() {
         QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
         QVERIFY(received == binding);
     }
+}
+
+// The window passes the run's default print options, with which the run
+// writes what it wrote before it had them.
+void MainFormTest::joinNeverPadsCreepsTurnsOrPreviews() {
+    Window window;
+    std::optional<vornalis::PrintOptions> received;
+    window.form.SetJoinRunner(
+        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
+            received = settings.print;
+            return vornalis::JoinOutcome{};
+        });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    window.ChooseSource(source.path());
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(received.has_value());
+    QVERIFY(received->padding == vornalis::PagePadding::None);
+    QCOMPARE(received->creep, 0);
+    QVERIFY(!received->rotateBacks);
+    QVERIFY(received->previewFile.empty());
 }
 
 QTEST_MAIN(MainFormTest)

@@ -2,6 +2,8 @@
 
 #include "Error.h"
 #include "codecs/bmp/BmpLayout.h"
+#include "raster/ByteOrder.h"
+#include "raster/PackedIndex.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,15 +15,6 @@ namespace vornalis {
 namespace {
 
 using namespace bmp;
-
-std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 [[noreturn]] void Refuse(const std::string& cause) {
     throw EngineError(cause);
@@ -139,7 +132,7 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
         Refuse("not a BMP file");
     }
     const std::uint8_t* data = file.data();
-    const std::uint32_t headerSize = ReadU32(data + kFileHeaderSize);
+    const std::uint32_t headerSize = LoadLittleEndian32(data + kFileHeaderSize);
     if (!IsKnownHeaderSize(headerSize)) {
         Refuse("header of " + std::to_string(headerSize) + " bytes is not supported");
     }
@@ -152,19 +145,19 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
     std::uint32_t colorsUsed = 0;
     if (headerSize == kCoreHeaderSize) {
         layout.core = true;
-        layout.width = ReadU16(header + 4);
-        layout.height = ReadU16(header + 6);
-        planes = ReadU16(header + 8);
-        layout.bitCount = ReadU16(header + 10);
+        layout.width = LoadLittleEndian16(header + 4);
+        layout.height = LoadLittleEndian16(header + 6);
+        planes = LoadLittleEndian16(header + 8);
+        layout.bitCount = LoadLittleEndian16(header + 10);
         layout.entrySize = 3;
     } else {
-        layout.width = static_cast<std::int32_t>(ReadU32(header + 4));
-        layout.height = static_cast<std::int32_t>(ReadU32(header + 8));
-        planes = ReadU16(header + 12);
-        layout.bitCount = ReadU16(header + 14);
+        layout.width = static_cast<std::int32_t>(LoadLittleEndian32(header + 4));
+        layout.height = static_cast<std::int32_t>(LoadLittleEndian32(header + 8));
+        planes = LoadLittleEndian16(header + 12);
+        layout.bitCount = LoadLittleEndian16(header + 14);
         if (headerSize >= kInfoHeaderSize) {
-            layout.compression = ReadU32(header + 16);
-            colorsUsed = ReadU32(header + 32);
+            layout.compression = LoadLittleEndian32(header + 16);
+            colorsUsed = LoadLittleEndian32(header + 32);
         }
     }
     if (layout.height < 0) {
@@ -197,18 +190,18 @@ Layout ReadLayout(const std::vector<std::uint8_t>& file) {
             }
             tableOffset += maskBytes;
         }
-        layout.masks.red = ReadU32(masks);
-        layout.masks.green = ReadU32(masks + 4);
-        layout.masks.blue = ReadU32(masks + 8);
+        layout.masks.red = LoadLittleEndian32(masks);
+        layout.masks.green = LoadLittleEndian32(masks + 4);
+        layout.masks.blue = LoadLittleEndian32(masks + 8);
         if ((withAlpha && headerSize == kInfoHeaderSize) || headerSize >= kV3HeaderSize) {
-            layout.masks.alpha = ReadU32(masks + 12);
+            layout.masks.alpha = LoadLittleEndian32(masks + 12);
         }
         CheckMasks(layout.masks, bits);
     } else if (bits == 16) {
         layout.masks = {0x7C00, 0x03E0, 0x001F, 0};
     }
 
-    const std::uint32_t offBits = ReadU32(data + 10);
+    const std::uint32_t offBits = LoadLittleEndian32(data + 10);
     if (offBits < tableOffset) {
         Refuse("pixel data offset lies inside the header");
     }
@@ -258,16 +251,11 @@ void CopyRows(const std::uint8_t* pixels, const Layout& layout, Raster& page) {
 
 // Two-bit indices widened to four bits: each source byte gives two raster bytes.
 void WidenTwoBitRows(const std::uint8_t* pixels, std::size_t fileStride, const Layout& layout, Raster& page) {
-    const std::size_t sourceBytes = (static_cast<std::size_t>(page.width) + 3) / 4;
     for (std::int64_t y = 0; y < layout.height; ++y) {
         const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * fileStride;
         std::uint8_t* row = page.Row(RasterRow(layout, y));
         std::memset(row, 0, page.stride);
-        for (std::size_t i = 0; i < sourceBytes; ++i) {
-            const unsigned b = source[i];
-            row[2 * i] = static_cast<std::uint8_t>(((b >> 6) << 4) | ((b >> 4) & 3));
-            row[2 * i + 1] = static_cast<std::uint8_t>((((b >> 2) & 3) << 4) | (b & 3));
-        }
+        WidenTwoBitIndices(source, row, page.width);
     }
 }
 
@@ -300,7 +288,7 @@ void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raste
         const std::uint8_t* source = pixels + static_cast<std::size_t>(y) * page.stride;
         std::uint8_t* row = page.Row(RasterRow(layout, y));
         for (int x = 0; x < page.width; ++x, source += 4, row += 4) {
-            const std::uint32_t pixel = ReadU32(source);
+            const std::uint32_t pixel = LoadLittleEndian32(source);
             row[0] = blue.Extract(pixel);
             row[1] = green.Extract(pixel);
             row[2] = red.Extract(pixel);
@@ -311,17 +299,22 @@ void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raste
 
 // Decodes a BI_RLE8 or BI_RLE4 stream into 32-bit B,G,R,0 pixels. Pixels the
 // stream never sets stay black; pixels past the right edge are dropped; a delta
-// or line end past the last row ends the image.
+// or line end past the last row ends the image. Without a page it only walks
+// the stream, to find out whether it is whole.
 class RunLengthDecoder {
 public:
     RunLengthDecoder(const std::vector<std::uint8_t>& file, const Layout& layout,
-                     const std::vector<ColorEntry>& palette, Raster& page)
+                     const std::vector<ColorEntry>& palette, Raster* page)
         : data_(file.data()), position_(layout.pixelOffset), end_(file.size()),
-          nibbles_(layout.bitCount == 4), palette_(palette), page_(page) {}
+          width_(static_cast<std::uint64_t>(layout.width)),
+          height_(static_cast<std::uint64_t>(layout.height)), nibbles_(layout.bitCount == 4),
+          palette_(palette), page_(page) {}
 
     void Run() {
-        std::fill(page_.pixels.begin(), page_.pixels.end(), std::uint8_t{0});
-        while (y_ < static_cast<std::uint64_t>(page_.height)) {
+        if (page_ != nullptr) {
+            std::fill(page_->pixels.begin(), page_->pixels.end(), std::uint8_t{0});
+        }
+        while (y_ < height_) {
             const std::uint8_t* code = Take(2);
             if (code[0] != 0) {
                 PutRun(code[0], code[1]);
@@ -358,9 +351,9 @@ private:
     }
 
     void Put(unsigned index) {
-        if (x_ < static_cast<std::uint64_t>(page_.width)) {
+        if (x_ < width_) {
             const ColorEntry& color = palette_[index];
-            std::uint8_t* pixel = page_.Row(page_.height - 1 - static_cast<int>(y_)) + x_ * 4;
+            std::uint8_t* pixel = page_->Row(page_->height - 1 - static_cast<int>(y_)) + x_ * 4;
             pixel[0] = color.blue;
             pixel[1] = color.green;
             pixel[2] = color.red;
@@ -369,8 +362,12 @@ private:
     }
 
     void PutRun(unsigned count, std::uint8_t value) {
+        if (page_ == nullptr) {
+            x_ += count;
+            return;
+        }
         for (unsigned i = 0; i < count; ++i) {
-            Put(nibbles_ ? ((i & 1) == 0 ? value >> 4 : value & 0x0F) : value);
+            Put(nibbles_ ? ReadPackedIndex(&value, 4, static_cast<int>(i & 1)) : value);
         }
     }
 
@@ -378,27 +375,36 @@ private:
     void PutAbsolute(unsigned count) {
         const std::size_t bytes = nibbles_ ? (count + 1) / 2 : count;
         const std::uint8_t* values = Take(bytes + (bytes & 1));
+        if (page_ == nullptr) {
+            x_ += count;
+            return;
+        }
         for (unsigned i = 0; i < count; ++i) {
-            Put(nibbles_ ? ((i & 1) == 0 ? values[i / 2] >> 4 : values[i / 2] & 0x0F) : values[i]);
+            Put(ReadPackedIndex(values, nibbles_ ? 4 : 8, static_cast<int>(i)));
         }
     }
 
     const std::uint8_t* data_;
     std::size_t position_;
     std::size_t end_;
+    std::uint64_t width_;
+    std::uint64_t height_;
     bool nibbles_;
     const std::vector<ColorEntry>& palette_;
-    Raster& page_;
+    Raster* page_;
     std::uint64_t x_ = 0;
     std::uint64_t y_ = 0;
 };
 
+// A few bytes of stream can claim a raster of gigabytes, so the stream is
+// walked once before the raster is taken: one cut short fails first.
 void DecodeRunLength(const std::vector<std::uint8_t>& file, const Layout& layout, Raster& page) {
     std::vector<ColorEntry> palette;
     ReadColorTable(file, layout, std::size_t{1} << layout.bitCount, palette);
+    RunLengthDecoder(file, layout, palette, nullptr).Run();
     page.Reset(layout.width, layout.height, 32);
-    page.screenFormat = true;
-    RunLengthDecoder(file, layout, palette, page).Run();
+    page.traits.screenFormat = true;
+    RunLengthDecoder(file, layout, palette, &page).Run();
 }
 
 void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& layout, Raster& page) {
@@ -415,12 +421,12 @@ void DecodeUncompressed(const std::vector<std::uint8_t>& file, const Layout& lay
     } else if (page.bitsPerPixel == 24) {
         ReadColorTable(file, layout, std::min<std::size_t>(layout.tableEntries, 256), page.colorTable);
     }
-    page.os2Header = layout.core;
+    page.traits.os2Header = layout.core;
     if (page.bitsPerPixel == 16) {
         page.redMask = layout.masks.red;
         page.greenMask = layout.masks.green;
         page.blueMask = layout.masks.blue;
-        page.masksFromFile = layout.compression != kRgb;
+        page.traits.masksFromFile = layout.compression != kRgb;
     }
     if (twoBit) {
         WidenTwoBitRows(pixels, fileStride, layout, page);

@@ -1,43 +1,31 @@
 #include "codecs/bmp/BmpProbe.h"
 
 #include "codecs/bmp/BmpLayout.h"
+#include "raster/ByteOrder.h"
 
 #include <cstdlib>
 
 namespace vornalis {
 
-namespace {
-
-using namespace bmp;
-
-std::uint32_t LittleEndian(const std::uint8_t* bytes, int size) {
-    std::uint32_t value = 0;
-    for (int k = size - 1; k >= 0; --k) {
-        value = (value << 8) | bytes[k];
-    }
-    return value;
-}
-
-} // namespace
-
 std::optional<PageHeader> ProbeBmp(std::span<const std::uint8_t> head) {
+    using namespace bmp;
     if (head.size() < kFileHeaderSize + kCoreHeaderSize || head[0] != 'B' || head[1] != 'M') {
         return std::nullopt;
     }
     const std::uint8_t* header = head.data() + kFileHeaderSize;
-    const std::uint32_t headerSize = LittleEndian(header, 4);
+    const std::uint32_t headerSize = LoadLittleEndian32(header);
     PageHeader probe;
     std::uint32_t compression = kRgb;
     if (headerSize == kCoreHeaderSize) {
-        probe.width = LittleEndian(header + 4, 2);
-        probe.height = LittleEndian(header + 6, 2);
-        probe.bitsPerPixel = static_cast<int>(LittleEndian(header + 10, 2));
+        probe.width = LoadLittleEndian16(header + 4);
+        probe.height = LoadLittleEndian16(header + 6);
+        probe.bitsPerPixel = static_cast<int>(LoadLittleEndian16(header + 10));
     } else if (headerSize >= 16 && head.size() >= kFileHeaderSize + 16) {
-        probe.width = static_cast<std::int32_t>(LittleEndian(header + 4, 4));
-        probe.height = std::abs(std::int64_t{static_cast<std::int32_t>(LittleEndian(header + 8, 4))});
-        probe.bitsPerPixel = static_cast<int>(LittleEndian(header + 14, 2));
+        probe.width = static_cast<std::int32_t>(LoadLittleEndian32(header + 4));
+        probe.height = std::abs(std::int64_t{static_cast<std::int32_t>(LoadLittleEndian32(header + 8))});
+        probe.bitsPerPixel = static_cast<int>(LoadLittleEndian16(header + 14));
         if (headerSize >= kInfoHeaderSize && head.size() >= kFileHeaderSize + 20) {
-            compression = LittleEndian(header + 16, 4);
+            compression = LoadLittleEndian32(header + 16);
         }
     } else {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "codecs/bmp/BmpLayout.h"
+#include "raster/ByteOrder.h"
 #include "raster/MaskChannel.h"
 
 #include <algorithm>
@@ -20,24 +21,10 @@ constexpr std::size_t kMaskBytes = 12;
 // Rows are handed to the sink in chunks of about this many bytes.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
-bool IsWritableDepth(int bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // The 12-byte OS/2 header holds only 1, 4, 8 and 24-bit images of up to 65535 pixels a side.
 bool UsesCoreHeader(const Raster& spread) {
     const bool coreDepth = spread.bitsPerPixel != 16 && spread.bitsPerPixel != 32;
-    return spread.os2Header && coreDepth && spread.width <= 0xFFFF && spread.height <= 0xFFFF;
+    return spread.traits.os2Header && coreDepth && spread.width <= 0xFFFF && spread.height <= 0xFFFF;
 }
 
 // Entries of the colour table written. A palette raster's table is cut to
@@ -67,7 +54,7 @@ Masks RasterMasks(const Raster& spread) {
 
 // A 16-bit file is written with the masks its page brought, else as 5-6-5.
 Masks MasksWritten(const Raster& spread) {
-    return spread.masksFromFile ? RasterMasks(spread) : kMasks565;
+    return spread.traits.masksFromFile ? RasterMasks(spread) : kMasks565;
 }
 
 // Every 16-bit word under the raster's masks as a word under the masks written;
@@ -99,35 +86,35 @@ void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint3
                 std::uint32_t fileSize, std::uint32_t imageSize, std::vector<std::uint8_t>& out) {
     out.push_back('B');
     out.push_back('M');
-    PutU32(out, fileSize);
-    PutU32(out, 0);
-    PutU32(out, pixelOffset);
+    AppendLittleEndian32(out, fileSize);
+    AppendLittleEndian32(out, 0);
+    AppendLittleEndian32(out, pixelOffset);
     const auto width = static_cast<std::uint32_t>(spread.width);
     const auto height = static_cast<std::uint32_t>(spread.height);
     const auto bits = static_cast<std::uint32_t>(spread.bitsPerPixel);
     if (core) {
-        PutU32(out, kCoreHeaderSize);
-        PutU16(out, width);
-        PutU16(out, height);
-        PutU16(out, 1);
-        PutU16(out, bits);
+        AppendLittleEndian32(out, kCoreHeaderSize);
+        AppendLittleEndian16(out, static_cast<std::uint16_t>(width));
+        AppendLittleEndian16(out, static_cast<std::uint16_t>(height));
+        AppendLittleEndian16(out, 1);
+        AppendLittleEndian16(out, static_cast<std::uint16_t>(bits));
         return;
     }
     const bool bitFields = spread.bitsPerPixel == 16;
-    PutU32(out, kInfoHeaderSize);
-    PutU32(out, width);
-    PutU32(out, height);
-    PutU16(out, 1);
-    PutU16(out, bits);
-    PutU32(out, bitFields ? kBitFields : kRgb);
-    PutU32(out, imageSize);
-    PutU32(out, 0); // horizontal resolution: not known
-    PutU32(out, 0); // vertical resolution: not known
-    PutU32(out, ColorsUsedField(spread.bitsPerPixel, entries));
-    PutU32(out, 0); // every colour is important
+    AppendLittleEndian32(out, kInfoHeaderSize);
+    AppendLittleEndian32(out, width);
+    AppendLittleEndian32(out, height);
+    AppendLittleEndian16(out, 1);
+    AppendLittleEndian16(out, static_cast<std::uint16_t>(bits));
+    AppendLittleEndian32(out, bitFields ? kBitFields : kRgb);
+    AppendLittleEndian32(out, imageSize);
+    AppendLittleEndian32(out, 0); // horizontal resolution: not known
+    AppendLittleEndian32(out, 0); // vertical resolution: not known
+    AppendLittleEndian32(out, ColorsUsedField(spread.bitsPerPixel, entries));
+    AppendLittleEndian32(out, 0); // every colour is important
     if (bitFields) {
         for (const std::uint32_t mask : MasksWritten(spread)) {
-            PutU32(out, mask);
+            AppendLittleEndian32(out, mask);
         }
     }
 }
@@ -156,18 +143,15 @@ void UncompositeRow(std::uint8_t* row, int width) {
     }
 }
 
-// Copies one raster row as it goes into the file: pad bytes and the unused
-// bits of the last pixel byte set to zero.
-void PutRow(const Raster& spread, int y, const std::vector<std::uint16_t>& wordMap, std::uint8_t* target) {
-    const std::size_t bits =
-        static_cast<std::size_t>(spread.width) * static_cast<std::size_t>(spread.bitsPerPixel);
-    const std::size_t used = (bits + 7) / 8;
+// Copies one raster row as it goes into the file, `fileStride` bytes: pad
+// bytes and the unused bits of the last pixel byte set to zero.
+void PutRow(const Raster& spread, int y, const std::vector<std::uint16_t>& wordMap, std::size_t fileStride,
+            std::uint8_t* target) {
+    const std::size_t used = PixelBytesPerRow(spread);
     std::memcpy(target, spread.Row(y), used);
-    std::memset(target + used, 0, spread.stride - used);
-    if (bits % 8 != 0) {
-        target[used - 1] &= static_cast<std::uint8_t>(0xFF << (8 - bits % 8));
-    }
-    if (spread.bitsPerPixel == 32 && spread.alphaComposited) {
+    std::memset(target + used, 0, fileStride - used);
+    ClearBitsPastLastPixel(spread, target);
+    if (spread.bitsPerPixel == 32 && spread.traits.alphaComposited) {
         UncompositeRow(target, spread.width);
     }
     if (!wordMap.empty()) {
@@ -176,15 +160,16 @@ void PutRow(const Raster& spread, int y, const std::vector<std::uint16_t>& wordM
 }
 
 void PutRows(const Raster& spread, ByteSink& out) {
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / spread.stride);
+    const std::size_t fileStride = RowStride(spread.width, spread.bitsPerPixel);
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / fileStride);
     std::vector<std::uint8_t> chunk(std::min(rowsPerChunk, static_cast<std::size_t>(spread.height)) *
-                                    spread.stride);
+                                    fileStride);
     const std::vector<std::uint16_t> wordMap = SixteenBitWordMap(spread);
     int y = spread.height - 1;
     while (y >= 0) {
         std::size_t filled = 0;
-        for (; y >= 0 && filled < chunk.size(); --y, filled += spread.stride) {
-            PutRow(spread, y, wordMap, chunk.data() + filled);
+        for (; y >= 0 && filled < chunk.size(); --y, filled += fileStride) {
+            PutRow(spread, y, wordMap, fileStride, chunk.data() + filled);
         }
         out.Write(chunk.data(), filled);
     }
@@ -192,10 +177,10 @@ void PutRows(const Raster& spread, ByteSink& out) {
 
 } // namespace
 
+// The file format's size limit is checked before the pixel buffer, as it
+// needs only the raster's size and format.
 void EncodeBmp(const Raster& spread, ByteSink& out) {
-    if (!IsWritableDepth(spread.bitsPerPixel) || spread.width <= 0 || spread.height <= 0) {
-        throw EngineError("the raster has no writable format");
-    }
+    CheckPixelFormat(spread);
     const bool core = UsesCoreHeader(spread);
     const std::size_t entries = TableEntries(spread, core);
     const std::size_t headerBytes = kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) +
@@ -207,9 +192,7 @@ void EncodeBmp(const Raster& spread, ByteSink& out) {
     if (fileSize > std::numeric_limits<std::uint32_t>::max()) {
         throw EngineError("the image is too large for a BMP file");
     }
-    if (spread.stride != RowStride(spread.width, spread.bitsPerPixel) || spread.pixels.size() < imageSize) {
-        throw EngineError("the raster's pixel buffer does not match its size");
-    }
+    CheckEncodable(spread);
     std::vector<std::uint8_t> head;
     head.reserve(static_cast<std::size_t>(pixelOffset));
     PutHeaders(spread, core, entries, static_cast<std::uint32_t>(pixelOffset),

@@ -1,13 +1,12 @@
 #include "codecs/jpeg/JpegDecode.h"
 
 #include "Error.h"
+#include "codecs/jpeg/JpegErrors.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <string>
-
-#include <jpeglib.h>
 
 namespace vornalis {
 
@@ -15,24 +14,10 @@ namespace {
 
 constexpr int kGreyLevels = 236;
 
-// The decoder and its error manager. Plain data: errors leave the library by
-// longjmp, which must not skip a destructor.
-struct JpegContext {
+// The decoder and the trap its errors leave by.
+struct JpegContext : JpegErrorTrap {
     jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr errorManager{};
-    std::jmp_buf jump{};
-    char message[JMSG_LENGTH_MAX] = {};
 };
-
-[[noreturn]] void OnJpegError(j_common_ptr cinfo) {
-    // The decoder is the context's first member.
-    auto* context = reinterpret_cast<JpegContext*>(cinfo);
-    (*cinfo->err->format_message)(cinfo, context->message);
-    std::longjmp(context->jump, 1);
-}
-
-// Warnings (corrupt or truncated data the decoder fills in) and traces do not stop the decode.
-void OnJpegMessage(j_common_ptr, int) {}
 
 [[noreturn]] void Refuse(JpegContext& context, const char* message) {
     std::snprintf(context.message, sizeof context.message, "%s", message);
@@ -114,9 +99,7 @@ void ReadScanlines(jpeg_decompress_struct& cinfo, JpegOutput output, Raster& pag
 // object with a destructor; the raster's own calls may throw EngineError.
 void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& file, Raster& page) {
     jpeg_decompress_struct& cinfo = context.cinfo;
-    cinfo.err = jpeg_std_error(&context.errorManager);
-    context.errorManager.error_exit = OnJpegError;
-    context.errorManager.emit_message = OnJpegMessage;
+    cinfo.err = InstallJpegErrorTrap(context);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -127,12 +110,15 @@ void DecodeWithLibjpeg(JpegContext& context, const std::vector<std::uint8_t>& fi
         Refuse(context, "only JPEG files of 8-bit precision are supported");
     }
     const JpegOutput output = ApplyDecodeSettings(cinfo);
-    page.Reset(cinfo.image_width, cinfo.image_height, BitsPerPixel(output));
+    // Refused before the decoder sets up: a size beyond the bound takes no memory at all.
+    CheckRasterSize(cinfo.image_width, cinfo.image_height);
+    // Starting checks the tables the first scan needs, so a file without them
+    // fails before its raster is taken.
     jpeg_start_decompress(&cinfo);
-    if (static_cast<int>(cinfo.output_width) != page.width ||
-        static_cast<int>(cinfo.output_height) != page.height) {
+    if (cinfo.output_width != cinfo.image_width || cinfo.output_height != cinfo.image_height) {
         Refuse(context, "unexpected JPEG output size");
     }
+    page.Reset(cinfo.output_width, cinfo.output_height, BitsPerPixel(output));
     if (output == JpegOutput::QuantisedGrey) {
         page.colorTable.resize(static_cast<std::size_t>(cinfo.actual_number_of_colors));
         for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {

@@ -1,5 +1,7 @@
 #include "codecs/jpeg/JpegProbe.h"
 
+#include "raster/ByteOrder.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -10,10 +12,6 @@ namespace {
 constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::uint8_t kStartOfScan = 0xDA;
-
-std::uint32_t BigEndian16(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 8) | bytes[1];
-}
 
 // Start-of-frame markers: C0 to CF but for the table markers C4, C8 and CC.
 bool IsFrameMarker(std::uint8_t marker) {
@@ -40,8 +38,8 @@ std::optional<PageHeader> ReadFrame(const std::uint8_t* segment, std::size_t len
     if (length < kFixedPart) {
         return std::nullopt;
     }
-    const std::uint64_t height = BigEndian16(segment + 3);
-    const std::uint64_t width = BigEndian16(segment + 5);
+    const std::uint64_t height = LoadBigEndian16(segment + 3);
+    const std::uint64_t width = LoadBigEndian16(segment + 5);
     const std::size_t components = segment[7];
     if (length < kFixedPart + 3 * components) {
         return std::nullopt;
@@ -102,7 +100,7 @@ std::optional<PageHeader> ProbeJpeg(std::span<const std::uint8_t> head) {
         if (offset + 4 > head.size()) {
             return std::nullopt;
         }
-        const std::size_t length = BigEndian16(head.data() + offset + 2);
+        const std::size_t length = LoadBigEndian16(head.data() + offset + 2);
         if (IsFrameMarker(marker)) {
             if (offset + 2 + length > head.size()) {
                 return std::nullopt;

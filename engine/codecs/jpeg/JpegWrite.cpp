@@ -1,16 +1,14 @@
 #include "codecs/jpeg/JpegWrite.h"
 
 #include "Error.h"
+#include "codecs/jpeg/JpegErrors.h"
 #include "raster/RgbRows.h"
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio> // jpeglib.h uses FILE without declaring it
 #include <exception>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace vornalis {
 
@@ -27,9 +25,7 @@ constexpr int kRowsPerCall = 16;
 class JpegCompression {
 public:
     explicit JpegCompression(ByteSink& out) : out_(out), block_(kOutputBlockBytes) {
-        info_.err = jpeg_std_error(&errors_.manager);
-        errors_.manager.error_exit = &ExitOnError;
-        errors_.manager.output_message = &IgnoreMessage;
+        info_.err = InstallJpegErrorTrap(errors_);
         destination_.manager.init_destination = &StartOutput;
         destination_.manager.empty_output_buffer = &PassFullBlock;
         destination_.manager.term_destination = &PassLastBlock;
@@ -104,12 +100,6 @@ private:
         info_.write_Adobe_marker = FALSE;
     }
 
-    struct ErrorManager {
-        jpeg_error_mgr manager;
-        std::jmp_buf jump;
-        char message[JMSG_LENGTH_MAX];
-    };
-
     struct Destination {
         jpeg_destination_mgr manager;
         JpegCompression* owner;
@@ -118,14 +108,6 @@ private:
     static JpegCompression& Owner(j_compress_ptr info) {
         return *reinterpret_cast<Destination*>(info->dest)->owner;
     }
-
-    [[noreturn]] static void ExitOnError(j_common_ptr info) {
-        auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-        errors->manager.format_message(info, errors->message);
-        std::longjmp(errors->jump, 1);
-    }
-
-    static void IgnoreMessage(j_common_ptr) {}
 
     static void StartOutput(j_compress_ptr info) {
         JpegCompression& self = Owner(info);
@@ -160,7 +142,7 @@ private:
     ByteSink& out_;
     std::vector<std::uint8_t> block_;
     jpeg_compress_struct info_{};
-    ErrorManager errors_{};
+    JpegErrorTrap errors_{};
     Destination destination_{};
     std::exception_ptr sinkError_;
 };

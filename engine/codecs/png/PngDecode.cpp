@@ -1,9 +1,12 @@
 #include "codecs/png/PngDecode.h"
 
 #include "Error.h"
+#include "raster/ByteOrder.h"
+#include "raster/PackedIndex.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -79,7 +82,7 @@ int OnOtherChunk(png_structp png, png_unknown_chunkp chunk) {
     if (std::memcmp(chunk->name, "gAMA", 4) == 0 && chunk->size == 4 && !context->imageStarted &&
         !context->haveGamma) {
         context->haveGamma = true;
-        context->gamma = png_get_uint_32(chunk->data);
+        context->gamma = LoadBigEndian32(chunk->data);
     }
     return 1;
 }
@@ -137,21 +140,22 @@ void SetPalette(Raster& page, const png_color* palette, int count, const ByteTab
 
 // What a walk over the file's chunk headers tells before libpng reads it.
 struct ChunkSurvey {
-    std::uint64_t imageDataBytes = 0; // all IDAT data together
+    std::uint64_t imageDataBytes = 0; // all IDAT data the file holds, whatever their lengths claim
     bool emptyTransparency = false;   // a tRNS chunk with no entry before the image data
 };
 
 ChunkSurvey SurveyChunks(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kSignatureSize = 8;
-    constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
+    constexpr std::size_t kChunkHeaderSize = 8; // length, type
+    constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
     ChunkSurvey survey;
     bool imageDataSeen = false;
     for (std::size_t offset = kSignatureSize; offset + kChunkOverhead <= size;) {
-        const std::uint32_t length = png_get_uint_32(data + offset);
+        const std::uint32_t length = LoadBigEndian32(data + offset);
         const std::uint8_t* type = data + offset + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
             imageDataSeen = true;
-            survey.imageDataBytes += length;
+            survey.imageDataBytes += std::min<std::size_t>(length, size - offset - kChunkHeaderSize);
         } else if (std::memcmp(type, "tRNS", 4) == 0 && length == 0 && !imageDataSeen) {
             survey.emptyTransparency = true;
         } else if (std::memcmp(type, "IEND", 4) == 0) {
@@ -286,7 +290,7 @@ RowFinish PrepareRaster(png_structp png, const PngLayout& layout, const ByteTabl
     }
     if (composited) {
         page.Reset(layout.width, layout.height, 32);
-        page.alphaComposited = true;
+        page.traits.alphaComposited = true;
         if (isPalette) {
             png_set_packing(png);
             paletteTable = CompositedPaletteTable(layout, gamma);
@@ -322,7 +326,7 @@ RowFinish PrepareRaster(png_structp png, const PngLayout& layout, const ByteTabl
     } else if (isGrey && layout.bitDepth < 8) {
         SetGreyRamp(page, layout.bitDepth, gamma);
     }
-    page.transparentColor = SingleTransparentColour(layout, gamma);
+    page.traits.transparentColor = SingleTransparentColour(layout, gamma);
     return finish;
 }
 
@@ -335,12 +339,7 @@ void FinishRow(RowFinish finish, std::uint8_t* row, int width, const ByteTable& 
     case RowFinish::None:
         break;
     case RowFinish::TwoBitToFourBit:
-        for (int x = width - 1; x >= 0; --x) {
-            const int index = (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
-            std::uint8_t& out = row[x / 2];
-            out = x % 2 == 0 ? static_cast<std::uint8_t>((out & 0x0F) | (index << 4))
-                             : static_cast<std::uint8_t>((out & 0xF0) | index);
-        }
+        WidenTwoBitIndices(row, row, width);
         break;
     case RowFinish::GammaOnBgr:
         for (int i = 0; i < 3 * width; ++i) {
@@ -382,21 +381,11 @@ void FinishRow(RowFinish finish, std::uint8_t* row, int width, const ByteTable& 
 
 // The largest colour-table index in a finished row of 1, 4 or 8 bits per pixel.
 int LargestIndexInRow(const std::uint8_t* row, int width, int bitsPerPixel) {
-    std::uint8_t largest = 0;
-    if (bitsPerPixel == 8) {
-        for (int x = 0; x < width; ++x) {
-            largest = row[x] > largest ? row[x] : largest;
-        }
-        return largest;
-    }
-    const int pixelsPerByte = 8 / bitsPerPixel;
-    const int mask = (1 << bitsPerPixel) - 1;
+    unsigned largest = 0;
     for (int x = 0; x < width; ++x) {
-        const int shift = (pixelsPerByte - 1 - x % pixelsPerByte) * bitsPerPixel;
-        const auto index = static_cast<std::uint8_t>((row[x / pixelsPerByte] >> shift) & mask);
-        largest = index > largest ? index : largest;
+        largest = std::max(largest, ReadPackedIndex(row, bitsPerPixel, x));
     }
-    return largest;
+    return static_cast<int>(largest);
 }
 
 // A file may use palette indices its palette does not hold; they read as black.

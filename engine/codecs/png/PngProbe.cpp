@@ -1,5 +1,7 @@
 #include "codecs/png/PngProbe.h"
 
+#include "raster/ByteOrder.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -21,7 +23,7 @@ std::optional<bool> PaletteComposited(std::span<const std::uint8_t> head) {
     std::size_t paletteEntries = 0;
     std::size_t offset = kSignatureSize + kChunkOverhead + kHeaderDataSize;
     while (offset + kChunkOverhead <= head.size()) {
-        const std::size_t length = png_get_uint_32(head.data() + offset);
+        const std::size_t length = LoadBigEndian32(head.data() + offset);
         const std::uint8_t* type = head.data() + offset + 4;
         const std::uint8_t* data = type + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
@@ -83,7 +85,7 @@ int Channels(int colorType) {
 std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
     if (head.size() < kSignatureSize + kChunkOverhead + kHeaderDataSize ||
         png_sig_cmp(head.data(), 0, kSignatureSize) != 0 ||
-        png_get_uint_32(head.data() + kSignatureSize) != kHeaderDataSize ||
+        LoadBigEndian32(head.data() + kSignatureSize) != kHeaderDataSize ||
         std::memcmp(head.data() + kSignatureSize + 4, "IHDR", 4) != 0) {
         return std::nullopt;
     }
@@ -95,8 +97,8 @@ std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
         return std::nullopt;
     }
     PageHeader header;
-    header.width = png_get_uint_32(data);
-    header.height = png_get_uint_32(data + 4);
+    header.width = LoadBigEndian32(data);
+    header.height = LoadBigEndian32(data + 4);
     header.bitsPerPixel = *bits;
     // libpng holds the current and the previous row of the file.
     header.decoderBytes =

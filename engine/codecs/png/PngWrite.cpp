@@ -1,6 +1,7 @@
 #include "codecs/png/PngWrite.h"
 
 #include "Error.h"
+#include "raster/ByteOrder.h"
 #include "raster/RgbRows.h"
 
 #include <zlib.h>
@@ -19,13 +20,6 @@ constexpr std::size_t kMaxIdatBytes = 65535;
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void PutBigEndian32(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
-}
-
 // A chunk laid out in one buffer: length, type, data, CRC, so that it goes to
 // the sink in one write.
 class Chunk {
@@ -38,9 +32,9 @@ public:
     std::size_t Capacity() const { return bytes_.size() - 12; }
 
     void Emit(std::size_t dataSize, ByteSink& out) {
-        PutBigEndian32(&bytes_[0], static_cast<std::uint32_t>(dataSize));
+        StoreBigEndian32(&bytes_[0], static_cast<std::uint32_t>(dataSize));
         const auto crc = crc32(crc32(0, nullptr, 0), &bytes_[4], static_cast<uInt>(4 + dataSize));
-        PutBigEndian32(&bytes_[8 + dataSize], static_cast<std::uint32_t>(crc));
+        StoreBigEndian32(&bytes_[8 + dataSize], static_cast<std::uint32_t>(crc));
         out.Write(bytes_.data(), 12 + dataSize);
     }
 
@@ -60,8 +54,8 @@ bool IsPaletteImage(const Raster& spread) {
 
 std::vector<std::uint8_t> HeaderData(const Raster& spread) {
     std::vector<std::uint8_t> data(13);
-    PutBigEndian32(&data[0], static_cast<std::uint32_t>(spread.width));
-    PutBigEndian32(&data[4], static_cast<std::uint32_t>(spread.height));
+    StoreBigEndian32(&data[0], static_cast<std::uint32_t>(spread.width));
+    StoreBigEndian32(&data[4], static_cast<std::uint32_t>(spread.height));
     data[8] = IsPaletteImage(spread) ? static_cast<std::uint8_t>(spread.bitsPerPixel) : 8;
     data[9] = IsPaletteImage(spread) ? 3 : 2;
     // compression 0, filter method 0, no interlace
@@ -98,11 +92,7 @@ std::vector<std::uint8_t> RgbTransparencyData(Rgb colour) {
 }
 
 std::size_t ImageRowBytes(const Raster& spread) {
-    if (IsPaletteImage(spread)) {
-        return (static_cast<std::size_t>(spread.width) * static_cast<std::size_t>(spread.bitsPerPixel) + 7) /
-               8;
-    }
-    return static_cast<std::size_t>(spread.width) * 3;
+    return IsPaletteImage(spread) ? PixelBytesPerRow(spread) : static_cast<std::size_t>(spread.width) * 3;
 }
 
 // The Sub filter: each byte minus the byte one pixel to its left (one byte to
@@ -125,7 +115,7 @@ public:
         std::uint8_t* samples = &row_[1];
         if (IsPaletteImage(spread_)) {
             std::memcpy(samples, spread_.Row(y), rowBytes_);
-            ClearBitsPastWidth(samples);
+            ClearBitsPastLastPixel(spread_, samples);
             ApplySubFilter(samples, rowBytes_, 1);
         } else {
             rgb_.Convert(y, samples);
@@ -135,14 +125,6 @@ public:
     }
 
 private:
-    // The padding bits of the last byte carry whatever the raster held there.
-    void ClearBitsPastWidth(std::uint8_t* samples) const {
-        const std::size_t usedBits = static_cast<std::size_t>(spread_.width) * spread_.bitsPerPixel % 8;
-        if (usedBits != 0) {
-            samples[rowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << (8 - usedBits));
-        }
-    }
-
     const Raster& spread_;
     RgbRowConverter rgb_;
     std::size_t rowBytes_;
@@ -212,14 +194,15 @@ void EncodePng(const Raster& spread, ByteSink& out) {
     if (IsPaletteImage(spread)) {
         const auto palette = PaletteOf(spread);
         EmitChunk("PLTE", PaletteData(spread, palette), out);
-        if (spread.transparentColor) {
-            const auto transparency = PaletteTransparencyData(spread, palette, *spread.transparentColor);
+        if (spread.traits.transparentColor) {
+            const auto transparency =
+                PaletteTransparencyData(spread, palette, *spread.traits.transparentColor);
             if (!transparency.empty()) {
                 EmitChunk("tRNS", transparency, out);
             }
         }
-    } else if (spread.transparentColor) {
-        EmitChunk("tRNS", RgbTransparencyData(*spread.transparentColor), out);
+    } else if (spread.traits.transparentColor) {
+        EmitChunk("tRNS", RgbTransparencyData(*spread.traits.transparentColor), out);
     }
 
     RowFilter filter(spread);

@@ -1,0 +1,36 @@
+#include "lists/BookletPages.h"
+
+namespace vornalis {
+
+std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding) {
+    if (padding == PagePadding::None || pageCount % 4 == 0) {
+        return pageCount;
+    }
+    return pageCount + 4 - pageCount % 4;
+}
+
+std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding) {
+    std::vector<BookletPage> pages;
+    for (std::size_t k = 0; k < pageCount; ++k) {
+        pages.emplace_back(k);
+    }
+    const std::size_t blanks = PaddedPageCount(pageCount, padding) - pageCount;
+    const auto at = padding == PagePadding::BeforeLast && blanks > 0 ? pages.end() - 1 : pages.end();
+    pages.insert(at, blanks, std::nullopt);
+    return pages;
+}
+
+const std::string& BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page) {
+    static const std::string blank = kBlankPageText;
+    return page ? pageList.at(*page) : blank;
+}
+
+std::size_t SheetOfSpread(std::size_t spreadIndex) {
+    return spreadIndex / 2;
+}
+
+bool IsBackOfSheet(std::size_t spreadIndex) {
+    return spreadIndex % 2 == 1;
+}
+
+} // namespace vornalis

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornalis {
+
+// Where blank pages go when a page count is not a multiple of 4: nowhere (the
+// run is then refused), after the last page, or just before it so that the
+// back cover stays last.
+enum class PagePadding { None, End, BeforeLast };
+
+// One page of the booklet: an index into the page list, or nothing for a blank page.
+using BookletPage = std::optional<std::size_t>;
+
+inline constexpr const char* kBlankPageText = "(blank)";
+
+// The page count after padding: the next multiple of 4, unless padding is
+// None or there are no pages.
+std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding);
+
+// The booklet's pages in reading order: pages 0 to pageCount - 1 of the page
+// list and, unless padding is None, as many blank pages as bring the count to
+// a multiple of 4. No pages give an empty booklet.
+std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding);
+
+// The page's file name as the page list holds it, or kBlankPageText.
+const std::string& BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page);
+
+// Spreads 2k and 2k + 1 are the front (a) and back (b) of sheet k, counted
+// from 0 for the outermost sheet.
+std::size_t SheetOfSpread(std::size_t spreadIndex);
+bool IsBackOfSheet(std::size_t spreadIndex);
+
+} // namespace vornalis

@@ -1,0 +1,110 @@
+// The whole road a page takes: decoded, composed with a right page and a
+// gutter taken from the input, written as PNG, JPEG and BMP. The written files
+// must decode again; the lossless ones to the colours of the composed spread.
+#include "Error.h"
+#include "FuzzChecks.h"
+#include "RoadInput.h"
+#include "codecs/bmp/BmpDecode.h"
+#include "codecs/bmp/BmpWrite.h"
+#include "codecs/jpeg/JpegDecode.h"
+#include "codecs/jpeg/JpegWrite.h"
+#include "codecs/png/PngDecode.h"
+#include "codecs/png/PngWrite.h"
+#include "compose/SpreadCompose.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vornalis::fuzz {
+
+namespace {
+
+using Decoder = void (*)(const std::vector<std::uint8_t>&, Raster&);
+using Encoder = void (*)(const Raster&, ByteSink&);
+
+Decoder PageDecoder(PageFormat format) {
+    switch (format) {
+    case PageFormat::Jpeg:
+        return DecodeJpeg;
+    case PageFormat::Bmp:
+        return DecodeBmp;
+    case PageFormat::Png:
+        break;
+    }
+    return DecodePng;
+}
+
+// BMP keeps every colour except where it stores pixels otherwise than the
+// raster: composited colour goes back to straight colour, and 16-bit words
+// are rewritten as 5-6-5 unless the masks came from the page file.
+bool BmpKeepsColours(const Raster& spread) {
+    const bool sixteenBitRewritten =
+        spread.bitsPerPixel == 16 && !spread.masksFromFile &&
+        !(spread.redMask == 0xF800 && spread.greenMask == 0x07E0 && spread.blueMask == 0x001F);
+    return !spread.alphaComposited && !sixteenBitRewritten;
+}
+
+void CheckSpreadSize(const Raster& spread, int leftWidth, int leftHeight, const RoadInput& input) {
+    const std::int64_t width = std::int64_t{leftWidth} + input.gutter + input.rightWidth;
+    if (spread.width != width || spread.height != std::max(leftHeight, input.rightHeight)) {
+        Fail("spread of " + std::to_string(spread.width) + " x " + std::to_string(spread.height));
+    }
+    CheckDecodedPage(spread);
+}
+
+// Writes the spread in one format and decodes the file again. A format that
+// cannot hold the spread (a JPEG wider than 65500 pixels) refuses it.
+void CheckWritten(const Raster& spread, Encoder encode, Decoder decode, bool keepsColours,
+                  const std::string& format) {
+    VectorSink file;
+    try {
+        encode(spread, file);
+    } catch (const EngineError&) {
+        return;
+    }
+    Raster back;
+    try {
+        decode(file.bytes, back);
+    } catch (const EngineError& error) {
+        Fail(format + " file written from the spread does not decode: " + error.what());
+    }
+    if (keepsColours) {
+        CheckSameColours(spread, back, format + " file written from the spread");
+    } else {
+        CheckSameSize(spread, back, format + " file written from the spread");
+    }
+}
+
+void RunRoad(const RoadInput& input) {
+    Raster spread;
+    try {
+        PageDecoder(input.pageFormat)(input.pageFile, spread);
+    } catch (const EngineError&) {
+        return;
+    }
+    CheckDecodedPage(spread);
+    const int leftWidth = spread.width;
+    const int leftHeight = spread.height;
+    const Raster right = MakeRaster(input.rightForm, input.rightWidth, input.rightHeight, input.pageFile);
+    try {
+        ComposeSpread(spread, right, input.gutter);
+    } catch (const EngineError&) {
+        return;
+    }
+    CheckSpreadSize(spread, leftWidth, leftHeight, input);
+    CheckWritten(spread, EncodePng, DecodePng, true, "PNG");
+    CheckWritten(spread, EncodeBmp, DecodeBmp, BmpKeepsColours(spread), "BMP");
+    CheckWritten(spread, EncodeJpeg, DecodeJpeg, false, "JPEG");
+}
+
+} // namespace
+
+} // namespace vornalis::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vornalis::fuzz::RunRoad(vornalis::fuzz::ReadRoadInput(data, size));
+    return 0;
+}

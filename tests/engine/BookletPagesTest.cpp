@@ -1,0 +1,67 @@
+#include "lists/BookletPages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vornalis {
+namespace {
+
+using Booklet = std::vector<BookletPage>;
+constexpr BookletPage kBlank = std::nullopt;
+
+TEST(PadPages, BlanksGoAfterTheLastPageOrJustBeforeItUpToAMultipleOfFour) {
+    struct Case {
+        std::size_t pageCount;
+        PagePadding padding;
+        Booklet booklet;
+    };
+    const Case cases[] = {
+        {0, PagePadding::End, {}},
+        {0, PagePadding::BeforeLast, {}},
+        {1, PagePadding::End, {0, kBlank, kBlank, kBlank}},
+        {1, PagePadding::BeforeLast, {kBlank, kBlank, kBlank, 0}},
+        {2, PagePadding::End, {0, 1, kBlank, kBlank}},
+        {2, PagePadding::BeforeLast, {0, kBlank, kBlank, 1}},
+        {3, PagePadding::End, {0, 1, 2, kBlank}},
+        {3, PagePadding::BeforeLast, {0, 1, kBlank, 2}},
+        {4, PagePadding::End, {0, 1, 2, 3}},
+        {4, PagePadding::BeforeLast, {0, 1, 2, 3}},
+        {6, PagePadding::End, {0, 1, 2, 3, 4, 5, kBlank, kBlank}},
+        {6, PagePadding::BeforeLast, {0, 1, 2, 3, 4, kBlank, kBlank, 5}},
+        {9, PagePadding::BeforeLast, {0, 1, 2, 3, 4, 5, 6, 7, kBlank, kBlank, kBlank, 8}},
+        // Without padding the pages stay as they are, whatever their count.
+        {6, PagePadding::None, {0, 1, 2, 3, 4, 5}},
+        {0, PagePadding::None, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pageCount) + " pages, padding " + std::to_string(int(c.padding)));
+        EXPECT_EQ(PadPages(c.pageCount, c.padding), c.booklet);
+    }
+}
+
+TEST(PaddedPageCount, CountsThePagesPadPagesGives) {
+    for (const PagePadding padding : {PagePadding::None, PagePadding::End, PagePadding::BeforeLast}) {
+        for (std::size_t count = 0; count < 10; ++count) {
+            EXPECT_EQ(PaddedPageCount(count, padding), PadPages(count, padding).size()) << count;
+        }
+    }
+}
+
+TEST(SheetOfSpread, SpreadsPairUpIntoTheFrontAndBackOfASheet) {
+    const std::pair<std::size_t, bool> sheets[] = {{0, false}, {0, true}, {1, false}, {1, true}, {2, false}};
+    for (std::size_t spread = 0; spread < std::size(sheets); ++spread) {
+        EXPECT_EQ(SheetOfSpread(spread), sheets[spread].first) << spread;
+        EXPECT_EQ(IsBackOfSheet(spread), sheets[spread].second) << spread;
+    }
+}
+
+TEST(BookletPageText, IsTheListedNameOrBlank) {
+    const std::vector<std::string> pageList{"cover.png", "back.jpg"};
+    EXPECT_EQ(BookletPageText(pageList, 1), "back.jpg");
+    EXPECT_EQ(BookletPageText(pageList, kBlank), "(blank)");
+}
+
+} // namespace
+} // namespace vornalis
