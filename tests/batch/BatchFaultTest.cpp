@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -174,22 +175,6 @@ void WriteFile(const fs::path& file, const Bytes& bytes) {
     fixtures::WriteBytes(file, std::string(bytes.begin(), bytes.end()));
 }
 
-// A colour PNG of noise, which no encoder can make small.
-Bytes NoisePng(int width, int height, unsigned seed) {
-    fixtures::PngRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    for (int y = 0; y < height; ++y) {
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-        for (std::uint8_t& sample : row) {
-            seed = seed * 1103515245u + 12345u;
-            sample = static_cast<std::uint8_t>(seed >> 23);
-        }
-        recipe.rows.push_back(std::move(row));
-    }
-    return fixtures::EncodePng(recipe);
-}
-
 // Eight small pages, of which page 2 and its partner page 5, the pages of
 // spread 2a, are large noise: spreads 1a and 1b take a few hundred bytes
 // and 2a about a hundred kilobytes in any format.
@@ -197,63 +182,81 @@ void WriteBookletWithLargeSpread2a(const fs::path& folder) {
     fixtures::WriteBooklet(folder, 8);
     for (const char* page : {"p02", "p05"}) {
         fs::remove(folder / (std::string(page) + ".bmp"));
-        WriteFile(folder / (std::string(page) + ".png"), NoisePng(200, 150, page[2]));
+        WriteFile(folder / (std::string(page) + ".png"), fixtures::NoisePng(200, 150, page[2]));
     }
 }
 
-// The run writes 1a and 1b whole, finds no room for 2a, says so and stops;
-// no temporary file stays and the pages are as they were.
-void ExpectRunStoppedAt2aForWantOfRoom(const BatchResult& result, const std::string& format,
-                                       const std::string& cause, const fs::path& source,
-                                       const FolderBytes& pagesBefore, const FolderBytes& written,
-                                       const FolderBytes& reference) {
-    const std::string extension = format == "JPG" ? ".jpg" : format == "BMP" ? ".bmp" : ".png";
-    const std::string formatName = format == "JPG" ? "JPEG" : format;
-    EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-    EXPECT_EQ(LastLine(result.err),
-              "spread 2a failed: 2a" + extension + ": " + formatName + " spread cannot be written: " + cause);
-    EXPECT_TRUE(written == Only(reference, {"1a" + extension, "1b" + extension}));
-    EXPECT_TRUE(ReadFolder(source) == pagesBefore);
-}
+// A run with too little room for its spreads: its result and what it wrote;
+// nothing when the room could not be limited.
+struct CrampedRun {
+    BatchResult result;
+    FolderBytes written;
+};
+using CrampedRunner =
+    std::function<std::optional<CrampedRun>(const Arguments& options, const fs::path& source)>;
 
-TEST(BatchFaults, FileSizeLimitStandsInForAFullDisk) {
+// In each format the run writes 1a and 1b whole, finds no room for 2a, says
+// so and stops; no temporary file stays and the pages are as they were.
+// False when the room could not be limited.
+bool ExpectEachFormatStopsAt2aForWantOfRoom(const CrampedRunner& runCramped, const std::string& cause) {
     ScratchFolder source;
     WriteBookletWithLargeSpread2a(source.path());
     const FolderBytes pagesBefore = ReadFolder(source.path());
     for (const std::string format : {"PNG", "JPG", "BMP"}) {
         SCOPED_TRACE(format);
-        ScratchFolder referenceFolder, destination;
-        ASSERT_EQ(RunBatch({"--format", format, source.text(), referenceFolder.text()}).exitCode, 0);
-        const BatchResult result = RunBatch({"--format", format, source.text(), destination.text()},
-                                            {.addressSpace = std::nullopt, .fileSize = 16384});
-        ExpectRunStoppedAt2aForWantOfRoom(result, format, std::strerror(EFBIG), source.path(), pagesBefore,
-                                          ReadFolder(destination.path()), ReadFolder(referenceFolder.path()));
+        ScratchFolder referenceFolder;
+        EXPECT_EQ(RunBatch({"--format", format, source.text(), referenceFolder.text()}).exitCode, 0);
+        const auto cramped = runCramped({"--format", format}, source.path());
+        if (!cramped) {
+            return false;
+        }
+        const std::string extension = format == "JPG" ? ".jpg" : format == "BMP" ? ".bmp" : ".png";
+        const std::string formatName = format == "JPG" ? "JPEG" : format;
+        EXPECT_EQ(cramped->result.exitCode, 1) << cramped->result.err;
+        EXPECT_EQ(cramped->result.out, Lines({kRunFailedText, kRunDoneText}));
+        EXPECT_EQ(LastLine(cramped->result.err), "spread 2a failed: 2a" + extension + ": " + formatName +
+                                                     " spread cannot be written: " + cause);
+        EXPECT_TRUE(cramped->written ==
+                    Only(ReadFolder(referenceFolder.path()), {"1a" + extension, "1b" + extension}));
+        EXPECT_TRUE(ReadFolder(source.path()) == pagesBefore);
     }
+    return true;
 }
 
-// Runs vornalis-batch with DEST on a fresh tmpfs of `size` in a mount
-// namespace of its own, then copies what DEST holds to `keep`. Returns the
-// run's result, or nothing when no tmpfs could be mounted.
-std::optional<BatchResult> RunBatchOnSmallTmpfs(const Arguments& options, const fs::path& source,
-                                                const fs::path& destination, const std::string& size,
-                                                const fs::path& keep) {
-    ScratchFolder report;
+TEST(BatchFaults, FileSizeLimitStandsInForAFullDisk) {
+    ExpectEachFormatStopsAt2aForWantOfRoom(
+        [](Arguments arguments, const fs::path& source) {
+            ScratchFolder destination;
+            arguments.insert(arguments.end(), {source.string(), destination.text()});
+            const BatchResult result = RunBatch(arguments, {.addressSpace = std::nullopt, .fileSize = 16384});
+            return std::optional(CrampedRun{result, ReadFolder(destination.path())});
+        },
+        std::strerror(EFBIG));
+}
+
+// Runs vornalis-batch with DEST on a fresh tmpfs of 32 KiB in a mount
+// namespace of its own, and takes what DEST holds out of it; nothing when no
+// tmpfs could be mounted.
+std::optional<CrampedRun> RunOnSmallTmpfs(Arguments arguments, const fs::path& source) {
+    ScratchFolder scratch;
+    const fs::path destination = scratch.path() / "tmpfs";
+    const fs::path report = scratch.path() / "report";
+    fs::create_directory(destination);
+    fs::create_directory(report);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         const bool ownNamespace = ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
         if (!ownNamespace || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", destination.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            ::mount("tmpfs", destination.c_str(), "tmpfs", 0, "size=32k") != 0) {
             ::_exit(77);
         }
-        Arguments arguments = options;
         arguments.insert(arguments.end(), {source.string(), destination.string()});
         const BatchResult result = RunBatch(arguments);
-        fixtures::WriteBytes(report.path() / "out", result.out);
-        fixtures::WriteBytes(report.path() / "err", result.err);
+        fixtures::WriteBytes(report / ".out", result.out);
+        fixtures::WriteBytes(report / ".err", result.err);
         for (const auto& [name, bytes] : ReadFolder(destination)) {
-            WriteFile(keep / name, bytes);
+            WriteFile(report / name, bytes);
         }
         ::_exit(result.exitCode);
     }
@@ -262,29 +265,16 @@ std::optional<BatchResult> RunBatchOnSmallTmpfs(const Arguments& options, const 
         WEXITSTATUS(status) == 77) {
         return std::nullopt;
     }
-    return BatchResult{WEXITSTATUS(status), 0, fixtures::FileText(report.path() / "out"),
-                       fixtures::FileText(report.path() / "err")};
+    const BatchResult result{WEXITSTATUS(status), 0, fixtures::FileText(report / ".out"),
+                             fixtures::FileText(report / ".err")};
+    fs::remove(report / ".out");
+    fs::remove(report / ".err");
+    return CrampedRun{result, ReadFolder(report)};
 }
 
 TEST(BatchFaults, FullTmpfs) {
-    ScratchFolder source;
-    WriteBookletWithLargeSpread2a(source.path());
-    const FolderBytes pagesBefore = ReadFolder(source.path());
-    for (const std::string format : {"PNG", "JPG", "BMP"}) {
-        SCOPED_TRACE(format);
-        ScratchFolder referenceFolder, scratch;
-        ASSERT_EQ(RunBatch({"--format", format, source.text(), referenceFolder.text()}).exitCode, 0);
-        const fs::path destination = scratch.path() / "tmpfs";
-        const fs::path keep = scratch.path() / "kept";
-        fs::create_directory(destination);
-        fs::create_directory(keep);
-        const auto result =
-            RunBatchOnSmallTmpfs({"--format", format}, source.path(), destination, "32k", keep);
-        if (!result) {
-            GTEST_SKIP() << "no tmpfs can be mounted here (it takes a mount namespace of one's own)";
-        }
-        ExpectRunStoppedAt2aForWantOfRoom(*result, format, std::strerror(ENOSPC), source.path(), pagesBefore,
-                                          ReadFolder(keep), ReadFolder(referenceFolder.path()));
+    if (!ExpectEachFormatStopsAt2aForWantOfRoom(&RunOnSmallTmpfs, std::strerror(ENOSPC))) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (it takes a mount namespace of one's own)";
     }
 }
 
@@ -392,7 +382,8 @@ bool IsTemporaryFile(const std::string& name) {
 TEST(BatchFaults, KilledRunLeavesWholeSpreadsAndARerunCompletes) {
     ScratchFolder source, referenceFolder, destination;
     for (int k = 0; k < 16; ++k) {
-        WriteFile(source.path() / ("page" + std::to_string(10 + k) + ".png"), NoisePng(500, 700, k));
+        WriteFile(source.path() / ("page" + std::to_string(10 + k) + ".png"),
+                  fixtures::NoisePng(500, 700, k));
     }
     ASSERT_EQ(RunBatch({source.text(), referenceFolder.text()}).exitCode, 0);
     const FolderBytes reference = ReadFolder(referenceFolder.path());
