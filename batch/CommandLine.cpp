@@ -3,10 +3,12 @@
 #include "Error.h"
 #include "lists/IntegerText.h"
 
+#include <charconv>
 #include <getopt.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace vornalis::batch {
@@ -25,7 +27,8 @@ enum OptionCode : int {
     kPairs,
     kCreep,
     kRotateBack,
-    kPreview
+    kPreview,
+    kJobs
 };
 
 constexpr option kLongOptions[] = {
@@ -40,6 +43,7 @@ constexpr option kLongOptions[] = {
     {"creep", required_argument, nullptr, kCreep},
     {"rotate-back", no_argument, nullptr, kRotateBack},
     {"preview", required_argument, nullptr, kPreview},
+    {"jobs", required_argument, nullptr, kJobs},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -122,6 +126,18 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
     return true;
 }
 
+// A count of workers: decimal digits worth at least 1. A count beyond what
+// any machine has stands for no bound but the cores and the memory.
+unsigned ParseJobs(const std::string& value) {
+    const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    if (!digitsOnly || value.find_first_not_of('0') == std::string::npos) {
+        throw UsageError{"--jobs takes a whole number of at least 1, not " + value};
+    }
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    return error == std::errc() ? jobs : std::numeric_limits<unsigned>::max();
+}
+
 // The options with a value; the last three shape the spreads, which a listing does not make.
 void TakeValue(CommandLine& line, int code, const std::string& value) {
     if (code == kPrefix) {
@@ -139,6 +155,8 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
             throw UsageError{"--binding takes right or left, not " + value};
         }
         line.binding = value == "right" ? Binding::right : Binding::left;
+    } else if (code == kJobs) {
+        line.jobs = ParseJobs(value);
     } else if (code == kFormat) {
         if (value != "PNG" && value != "JPG" && value != "BMP") {
             throw UsageError{"--format takes PNG, JPG or BMP, not " + value};

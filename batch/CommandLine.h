@@ -36,6 +36,8 @@ inline constexpr const char* kOptionHelpText =
     "                         turn the back of the sheet upside down\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
     "                         spread is written\n"
+    "      --jobs=N           make at most N spreads at once (default: one a core, as\n"
+    "                         memory allows)\n"
     "  -q, --quiet            no progress and no warnings on standard error\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
@@ -61,6 +63,7 @@ struct CommandLine {
     std::string formatText = "PNG";
     bool gutterChecked = false;
     std::string gutterText = "0";
+    unsigned jobs = 0; // 0: as many as the cores and the memory allow
     PrintOptions print;
     std::vector<std::string> operands;
 };

@@ -85,6 +85,7 @@ int JoinFolder(const CommandLine& line) {
     settings.binding = line.binding;
     settings.formatText = line.formatText;
     Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    settings.maxWorkers = line.jobs;
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Times whole vornalis-batch runs over a booklet of 16 A4 pages at 300 dpi
 # (2480 x 3508, scan-like, fixed seed) given as colour PNG, JPEG and greyscale
-# PNG, into each output format. Prints one table; asserts nothing.
+# PNG, into each output format; then each booklet into PNG with one worker and
+# with two. Prints two tables; asserts nothing.
 #
 #   bench/run.sh [BATCH_EXE]     (default: build/batch/vornalis-batch)
 #
 # Needs g++ and libpng-dev (for the page generator), cjpeg (libjpeg-turbo-progs)
 # and /usr/bin/time (time). BENCH_DIR keeps the pages and spreads in a folder of
-# your choice; otherwise a temporary folder is used and removed.
+# your choice, and pages already made there are used again; otherwise a
+# temporary folder is used and removed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,36 +31,64 @@ fi
 
 g++ -O2 -std=c++20 "$here/MakeBooklet.cpp" -lpng -o "$work/make-booklet"
 
-make_set() { # name kind
+# A set of pages made before (as many files as pages) is used again.
+make_set() { # name kind extension
+    if [ "$(find "$work/$1" -name "*.$3" 2>/dev/null | wc -l)" -eq "$pages" ]; then
+        return 1
+    fi
     rm -rf "${work:?}/$1" && mkdir -p "$work/$1"
+    echo "making $pages pages of $width x $height in $work/$1 ..." >&2
     "$work/make-booklet" "$work/$1" "$2" "$pages" "$width" "$height" "$seed"
 }
-echo "making $pages pages of $width x $height in $work ..." >&2
-make_set png rgb-png
-make_set grey grey-png
-make_set jpg ppm
-for ppm in "$work"/jpg/*.ppm; do
-    cjpeg -quality 90 -outfile "${ppm%.ppm}.jpg" "$ppm"
-    rm "$ppm"
-done
+make_set png rgb-png png || true
+make_set grey grey-png png || true
+if make_set jpg ppm jpg; then
+    for ppm in "$work"/jpg/*.ppm; do
+        cjpeg -quality 90 -outfile "${ppm%.ppm}.jpg" "$ppm"
+        rm "$ppm"
+    done
+fi
 
 spreads=$((pages / 2))
+
+# One timed run: sets wall (seconds), rss (MB), size (MB of spreads) and status.
+time_run() { # set format jobs...
+    local set=$1 format=$2
+    shift 2
+    local out=$work/out-$set-$format
+    rm -rf "$out" && mkdir -p "$out"
+    status=ok
+    /usr/bin/time -v -o "$work/time.txt" "$batch" "$@" --format "$format" "$work/$set" "$out" \
+        >/dev/null 2>"$work/err.txt" || status="exit $? ($(tail -n 1 "$work/err.txt"))"
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
+               n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time.txt")
+    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 / 1024 }' "$work/time.txt")
+    size=$(du -sk "$out" | awk '{ print $1 / 1024 }')
+    rm -rf "$out"
+}
+per_spread() { # seconds
+    awk -v w="$1" -v n="$spreads" 'BEGIN { print w * 1000 / n }'
+}
+
 printf '%-10s %-6s %8s %12s %10s %10s %s\n' pages output "wall s" "ms/spread" "peak MB" "out MB" status
 for set in png jpg grey; do
     for format in PNG JPG BMP; do
-        out=$work/out-$set-$format
-        rm -rf "$out" && mkdir -p "$out"
-        status=ok
-        /usr/bin/time -v -o "$work/time.txt" "$batch" --format "$format" "$work/$set" "$out" \
-            >/dev/null 2>"$work/err.txt" || status="exit $? ($(tail -n 1 "$work/err.txt"))"
-        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-                   n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time.txt")
-        rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-        size=$(du -sk "$out" | awk '{ print $1 }')
-        printf '%-10s %-6s %8.2f %12.0f %10.0f %10.1f %s\n' "$set" "$format" "$wall" \
-            "$(awk -v w="$wall" -v n="$spreads" 'BEGIN { print w * 1000 / n }')" \
-            "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$size" 'BEGIN { print k / 1024 }')" \
-            "$status"
-        rm -rf "$out"
+        time_run "$set" "$format"
+        printf '%-10s %-6s %8.2f %12.0f %10.0f %10.1f %s\n' "$set" "$format" "$wall" "$(per_spread "$wall")" \
+            "$rss" "$size" "$status"
     done
+done
+
+# Workers: the same booklet into PNG with --jobs 1 and --jobs 2 (memory and
+# cores permitting); the ratio is the time of one worker over that of two.
+echo
+printf '%-10s %-6s %14s %14s %7s %12s %12s %s\n' pages output "ms/spread j1" "ms/spread j2" ratio \
+    "peak MB j1" "peak MB j2" status
+for set in png jpg grey; do
+    time_run "$set" PNG --jobs 1
+    wall1=$wall rss1=$rss status1=$status
+    time_run "$set" PNG --jobs 2
+    printf '%-10s %-6s %14.0f %14.0f %7.2f %12.0f %12.0f %s\n' "$set" PNG "$(per_spread "$wall1")" \
+        "$(per_spread "$wall")" "$(awk -v a="$wall1" -v b="$wall" 'BEGIN { print a / b }')" "$rss1" "$rss" \
+        "$status1 / $status"
 done

@@ -6,7 +6,7 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --preview= --quiet --help --version'
+        --preview= --jobs= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -32,7 +32,7 @@ _vornalis_batch() {
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
         return
         ;;
-    --gutter | --prefix | --digits | --creep)
+    --gutter | --prefix | --digits | --creep | --jobs)
         COMPREPLY=()
         return
         ;;

@@ -6,9 +6,11 @@
 #include "codecs/png/PngDecode.h"
 #include "lists/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,6 +99,34 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return content;
 }
 
+FileHead ReadFileHead(const std::string& path, std::size_t maxBytes) {
+    const ReadOnlyFile file(path);
+    struct stat status {};
+    if (::fstat(file.descriptor, &status) != 0) {
+        RaiseFileError(kCannotRead, errno);
+    }
+    FileHead head;
+    head.fileSize = static_cast<std::uint64_t>(status.st_size);
+    head.bytes.resize(std::min<std::uint64_t>(maxBytes, head.fileSize));
+    std::size_t filled = 0;
+    while (filled < head.bytes.size()) {
+        const ssize_t count = ::pread(file.descriptor, head.bytes.data() + filled, head.bytes.size() - filled,
+                                      static_cast<off_t>(filled));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            RaiseFileError(kCannotRead, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    head.bytes.resize(filled);
+    return head;
+}
+
 void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
               const std::string& sourceFolderText) {
     if (ListNo >= pageList.size()) {
@@ -110,6 +140,8 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     }
     try {
         format->decode(ReadWholeFile(JoinFolderAndName(sourceFolderText, entry)), Image_O);
+    } catch (const std::bad_alloc&) {
+        throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
         throw EngineError(entry + ": " + format->name + " page cannot be decoded: " + error.what());
     }

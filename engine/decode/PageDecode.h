@@ -14,6 +14,15 @@ namespace vornalis {
 // file.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
+// The first bytes of a file, at most maxBytes of them, and its size as the
+// file system gives it. Raises EngineError as ReadWholeFile does, but takes
+// any kind of file: what it reads is only a first look.
+struct FileHead {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t fileSize = 0;
+};
+FileHead ReadFileHead(const std::string& path, std::size_t maxBytes);
+
 // Decodes page ListNo of the page list into Image_O. The path is the source
 // folder text (read now, at join time) joined with the entry. The decoder is
 // chosen by the entry's exact extension; any other extension leaves Image_O as

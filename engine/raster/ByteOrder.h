@@ -5,7 +5,7 @@
 
 namespace vornalis {
 
-// Unsigned integers stored least (BMP, 16-bit pixels) or most (PNG)
+// Unsigned integers stored least (BMP, 16-bit pixels) or most (PNG, JPEG)
 // significant byte first.
 inline std::uint16_t LoadLittleEndian16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -14,6 +14,10 @@ inline std::uint16_t LoadLittleEndian16(const std::uint8_t* bytes) {
 inline std::uint32_t LoadLittleEndian32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+inline std::uint16_t LoadBigEndian16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
 inline std::uint32_t LoadBigEndian32(const std::uint8_t* bytes) {

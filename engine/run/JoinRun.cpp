@@ -5,14 +5,16 @@
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
+#include "run/MemoryBudget.h"
 #include "run/SpreadMake.h"
+#include "run/SystemFigures.h"
 #include "write/SpreadWrite.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -59,15 +61,17 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
 
 namespace {
 
-// Spreads are made by up to this many workers at once, each with its own pair
-// of working rasters: encoding one spread (deflate at level 7 above all) takes
-// far longer than decoding and composing the next, so two cores halve a run.
-constexpr unsigned kMaxWorkers = 2;
-
-// Every spread taken holds its temporary file open, and locked, until it is put
-// in place; a bound on how far the workers run ahead of the commits keeps the
-// open files few while one spread takes long.
-constexpr std::size_t kMaxSpreadsAhead = 2 * kMaxWorkers;
+// Gives a raster's buffer room for a page or spread of that many bytes before
+// it is decoded, so that neither decoding nor composing grows it: growing
+// holds the old and the new buffer at once. A buffer too small is given back
+// first.
+void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
+    if (raster.pixels.capacity() >= bytes) {
+        return;
+    }
+    raster.pixels = decltype(raster.pixels)();
+    raster.pixels.reserve(static_cast<std::size_t>(bytes));
+}
 
 struct SpreadSlot {
     bool finished = false;
@@ -95,10 +99,7 @@ public:
     JoinOutcome Run() {
         RemoveAbandonedSpreadFiles(settings_.destFolderText);
         std::vector<std::thread> workers;
-        const unsigned workerCount = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
-        for (unsigned w = 0; w < workerCount && w < slots_.size(); ++w) {
-            workers.emplace_back([this] { MakeSpreads(); });
-        }
+        StartWorkers(workers);
         CommitInOrder();
         StopTaking();
         for (std::thread& worker : workers) {
@@ -111,6 +112,28 @@ public:
     }
 
 private:
+    // Workers that cannot be started leave the run to those that could; when
+    // none could, the first spread fails with the reason.
+    void StartWorkers(std::vector<std::thread>& workers) {
+        if (slots_.empty()) {
+            return;
+        }
+        memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
+        const unsigned workerCount =
+            ChooseWorkerCount({CountUsableCores(), slots_.size(), settings_.maxWorkers, memoryAtHand_,
+                               EstimateSpread(recipe_, 0).Total()});
+        spreadsAhead_ = 2 * std::size_t{workerCount};
+        try {
+            while (workers.size() < workerCount) {
+                workers.emplace_back([this] { MakeSpreads(); });
+            }
+        } catch (...) {
+            if (workers.empty()) {
+                RecordFailure(0, CurrentExceptionMessage());
+            }
+        }
+    }
+
     void MakeSpreads() {
         Raster LeftImage;
         Raster RightImage;
@@ -119,7 +142,7 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 roomAhead_.wait(lock,
-                                [&] { return stopTaking_ || nextSpread_ < committed_ + kMaxSpreadsAhead; });
+                                [&] { return stopTaking_ || nextSpread_ < committed_ + spreadsAhead_; });
                 if (stopTaking_ || nextSpread_ >= slots_.size()) {
                     return;
                 }
@@ -135,6 +158,12 @@ private:
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].finished = true;
+            } catch (const std::bad_alloc&) {
+                // What is at hand is measured once this worker's rasters are given back.
+                LeftImage = Raster();
+                RightImage = Raster();
+                RecordFailure(i, MemoryShortText(EstimateSpread(recipe_, i).Total(),
+                                                 MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
             }
@@ -147,9 +176,21 @@ private:
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
+        TakeMemoryFor(LeftImage, RightImage, i);
         MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
                                  pageFiles_);
+    }
+
+    // Refuses spread i when it needs more than the memory at hand, else makes
+    // room for it in the worker's rasters.
+    void TakeMemoryFor(Raster& LeftImage, Raster& RightImage, std::size_t i) const {
+        const SpreadNeed need = EstimateSpread(recipe_, i);
+        if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
+            throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
+        }
+        TakeRoomFor(LeftImage, need.spreadBytes);
+        TakeRoomFor(RightImage, need.rightPageBytes);
     }
 
     void CommitInOrder() {
@@ -236,6 +277,7 @@ private:
     const SpreadRecipe recipe_;
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
+    std::optional<std::uint64_t> memoryAtHand_; // when the run started
 
     std::mutex mutex_;
     std::condition_variable spreadFinished_;
@@ -243,6 +285,10 @@ private:
     std::vector<SpreadSlot> slots_;
     std::size_t nextSpread_ = 0;
     std::size_t committed_ = 0;
+    // Every spread taken holds its temporary file open, and locked, until it is
+    // put in place; a bound on how far the workers run ahead of the commits
+    // keeps the open files few while one spread takes long.
+    std::size_t spreadsAhead_ = 2;
     bool stopTaking_ = false;
     JoinOutcome outcome_;
 };

@@ -29,6 +29,7 @@ struct JoinSettings {
     Binding binding = Binding::right;  // Cmb_Toji
     std::string formatText = "PNG";    // Cmb_Opt text
     PrintOptions print;                // the window leaves them as they are
+    unsigned maxWorkers = 0;           // at most this many spreads made at once; 0 for no bound
 };
 
 // The text to show instead of running when the page count (after any padding)
@@ -63,8 +64,10 @@ struct JoinOutcome {
 // loop and is reported in the outcome, never raised. First it removes the
 // temporary spread files that a killed run left in the destination folder;
 // when every spread was written and a preview file is asked for, it writes the
-// preview sheet last.
-// Call after JoinRefusal gave nothing.
+// preview sheet last. Spreads are made by as many workers as there are cores,
+// as the settings allow and as the memory at hand holds, judged by the headers
+// of the first spread's pages; a spread too large for that memory fails before
+// its memory is taken. Call after JoinRefusal gave nothing.
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer);
 
 } // namespace vornalis

@@ -5,6 +5,7 @@
 #include "compose/HalfTurn.h"
 #include "compose/SpreadCompose.h"
 #include "decode/PageDecode.h"
+#include "decode/PageProbe.h"
 
 namespace vornalis {
 
@@ -34,6 +35,20 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
     }
 }
 
+// Booklet page k beside its partner, as far as its header tells.
+PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (page) {
+        return ProbePage(recipe.pageList, *page, recipe.sourceFolderText);
+    }
+    PageEstimate blank =
+        ProbePage(recipe.pageList, recipe.booklet.at(partner).value_or(0), recipe.sourceFolderText);
+    if (blank.header) {
+        blank.header->bitsPerPixel = 24;
+    }
+    return blank;
+}
+
 } // namespace
 
 void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
@@ -49,6 +64,12 @@ void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recip
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
+}
+
+SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    return EstimateSpreadNeed(EstimateBookletPage(recipe, pair.left, pair.right),
+                              EstimateBookletPage(recipe, pair.right, pair.left), recipe.Nodo);
 }
 
 } // namespace vornalis

@@ -3,6 +3,7 @@
 #include "compose/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
+#include "run/MemoryBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +31,9 @@ struct SpreadRecipe {
 // a sheet and backs are turned. A blank page is the size of the page beside
 // it, or of the page list's first page when both are blank.
 void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex);
+
+// What making spread i takes, judged from the headers of its pages as
+// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes.
+SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 } // namespace vornalis

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <random>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -79,6 +81,8 @@ template <typename Step>
 auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, Step step) {
     try {
         return step();
+    } catch (const std::bad_alloc&) {
+        throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
         throw EngineError(tmpFileName + format.extension + ": " + format.name +
                           " spread cannot be written: " + error.what());

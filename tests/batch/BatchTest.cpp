@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,39 @@ TEST(Batch, OptionsChooseBindingFormatGutterAndNames) {
     const Rgb last = fixtures::PageColor(7);
     ASSERT_GE(bmp.size(), firstPixel + 3);
     EXPECT_EQ((Rgb{bmp[firstPixel + 2], bmp[firstPixel + 1], bmp[firstPixel]}), last);
+}
+
+// Spreads are made by several workers at once, yet put in place in order:
+// whatever the number of workers, the same files with the same bytes.
+TEST(Batch, AnyNumberOfWorkersWritesTheSameFiles) {
+    ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 12);
+    const std::vector<std::uint8_t> bigPage = fixtures::ZeroPng(300, 200, PNG_COLOR_TYPE_RGB, 8);
+    fs::remove(source.path() / "p05.bmp");
+    fixtures::WriteBytes(source.path() / "p05.png", std::string(bigPage.begin(), bigPage.end()));
+    std::optional<Names> firstNames;
+    std::vector<std::vector<std::uint8_t>> firstBytes;
+    for (const char* jobs : {"1", "2", "5", "0900"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        ScratchFolder destination;
+        const BatchResult result =
+            RunBatch({"--jobs", jobs, "--gutter", "3", source.text(), destination.text()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, Lines({kRunDoneText}));
+        const Names names = fixtures::FolderContent(destination.path());
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const std::string& name : names) {
+            bytes.push_back(fixtures::FileBytes(destination.path() / name));
+        }
+        if (!firstNames) {
+            EXPECT_EQ(names, (Names{"1a.png", "1b.png", "2a.png", "2b.png", "3a.png", "3b.png"}));
+            firstNames = names;
+            firstBytes = bytes;
+            continue;
+        }
+        EXPECT_EQ(names, *firstNames);
+        EXPECT_TRUE(bytes == firstBytes);
+    }
 }
 
 // The last line of a text of lines.

@@ -2,6 +2,7 @@
 #include "Error.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
+#include "fixtures/PngFixtures.h"
 #include "fixtures/RecordedRuns.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
@@ -9,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,16 +27,24 @@ namespace fs = std::filesystem;
 using fixtures::ScratchFolder;
 using Names = std::vector<std::string>;
 
+// Records what the run tells, and lets a test act on an event as it is told.
 class RecordingObserver final : public JoinObserver {
 public:
     void SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) override {
-        events.push_back("started " + std::to_string(spreadIndex) + " " + tmpFileName);
+        Record("started " + std::to_string(spreadIndex) + " " + tmpFileName);
     }
-    void SpreadWritten(std::size_t spreadIndex) override {
-        events.push_back("written " + std::to_string(spreadIndex));
-    }
+    void SpreadWritten(std::size_t spreadIndex) override { Record("written " + std::to_string(spreadIndex)); }
 
     Names events;
+    std::function<void(const std::string& event)> onEvent;
+
+private:
+    void Record(const std::string& event) {
+        events.push_back(event);
+        if (onEvent) {
+            onEvent(event);
+        }
+    }
 };
 
 // The settings the window would hold for a booklet folder and a destination.
@@ -481,6 +494,103 @@ TEST(RunJoin, RemovesTheTemporaryFilesThatAKilledRunLeft) {
     EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     EXPECT_EQ(fixtures::FolderContent(destination.path()),
               (Names{".notes.txt.AbC123", "1a.png", "1b.png", "7b.jpg"}));
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderBytes(const fs::path& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const std::string& name : fixtures::FolderContent(folder)) {
+        files[name] = fixtures::FileBytes(folder / name);
+    }
+    return files;
+}
+
+// The destination folder goes while the run is under way: the spread that
+// cannot be put there fails as usual, and nothing is written anywhere else.
+TEST(RunJoin, DestinationRemovedPartWayFailsAtTheNextSpread) {
+    ScratchFolder source, scratch;
+    fixtures::WriteBooklet(source.path(), 8);
+    const auto pagesBefore = FolderBytes(source.path());
+    const fs::path destination = scratch.path() / "out";
+    fs::create_directory(destination);
+    RecordingObserver observer;
+    observer.onEvent = [&](const std::string& event) {
+        if (event == "written 0") {
+            fs::remove_all(destination);
+        }
+    };
+    const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.string()), 0, observer);
+    EXPECT_EQ(FailedSpread(outcome), 1u);
+    EXPECT_EQ(outcome.spreadsWritten, 1u);
+    EXPECT_EQ(FailureCause(outcome).rfind("1b.png: PNG spread cannot be written: ", 0), 0u)
+        << FailureCause(outcome);
+    EXPECT_EQ(observer.events, (Names{"started 0 1a", "written 0", "started 1 1b"}));
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(fixtures::FolderContent(scratch.path()).empty());
+    EXPECT_TRUE(FolderBytes(source.path()) == pagesBefore);
+}
+
+// A page of the last spread is removed or replaced while the first spread is
+// made. Large pages keep one worker busy with the spreads before, so that it
+// mostly meets the change; whether it read the page before or after, the run
+// ends as usual: every spread written whole, with the old page or the new,
+// or a failure at the last spread that names the page, and no page lost.
+TEST(RunJoin, PageChangedPartWayGivesTheOldPageTheNewOrTheUsualFailure) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& page)> change;
+        std::string failure; // the cause when the worker meets the change; empty when it reads the new page
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& page) { fs::remove(page); },
+         std::string("p03.bmp: BMP page cannot be decoded: the file cannot be opened: ") +
+             std::strerror(ENOENT)},
+        {"replaced by another page", [](const fs::path& page) { fixtures::WritePage(page, 6); }, ""},
+        {"replaced by a file that is no page",
+         [](const fs::path& page) { fixtures::WriteBytes(page, "no image"); },
+         "p03.bmp: BMP page cannot be decoded: not a BMP file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder source, changed, destination, before, after;
+        fixtures::WriteBooklet(source.path(), 8);
+        for (const char* page : {"p00", "p01", "p02", "p05", "p06", "p07"}) {
+            fs::remove(source.path() / (std::string(page) + ".bmp"));
+            const auto png = fixtures::NoisePng(300, 400, page[2]);
+            fixtures::WriteBytes(source.path() / (std::string(page) + ".png"),
+                                 std::string(png.begin(), png.end()));
+        }
+        fs::copy(source.path(), changed.path());
+        c.change(changed.path() / "p03.bmp");
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.maxWorkers = 1;
+        RecordingObserver quiet;
+        ASSERT_FALSE(RunJoin(SettingsFor(source, before.text()), 0, quiet).failure);
+        const auto oldSpreads = FolderBytes(before.path());
+        JoinSettings changedSettings = SettingsFor(source, after.text());
+        changedSettings.sourceFolderText = changed.text();
+        const JoinOutcome afterChange = RunJoin(changedSettings, 0, quiet);
+        const auto newSpreads = FolderBytes(after.path());
+        const auto pagesChanged = FolderBytes(changed.path());
+
+        RecordingObserver observer;
+        observer.onEvent = [&](const std::string& event) {
+            if (event == "started 0 1a") {
+                c.change(source.path() / "p03.bmp");
+            }
+        };
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
+        const auto written = FolderBytes(destination.path());
+        if (!outcome.failure) {
+            EXPECT_TRUE(written == oldSpreads || written == newSpreads);
+        } else {
+            EXPECT_EQ(FailedSpread(outcome), 3u);
+            EXPECT_EQ(FailureCause(outcome), c.failure);
+            EXPECT_EQ(FailureCause(afterChange), c.failure);
+            EXPECT_TRUE(written == newSpreads);
+        }
+        EXPECT_TRUE(FolderBytes(source.path()) == pagesChanged);
+    }
 }
 
 } // namespace

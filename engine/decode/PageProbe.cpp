@@ -1,0 +1,57 @@
+#include "decode/PageProbe.h"
+
+#include "codecs/bmp/BmpProbe.h"
+#include "codecs/jpeg/JpegProbe.h"
+#include "codecs/png/PngProbe.h"
+#include "decode/PageDecode.h"
+#include "lists/Paths.h"
+
+#include <exception>
+#include <span>
+
+namespace vornalis {
+
+namespace {
+
+// Enough for the headers of any ordinary page file, even one with large
+// metadata before its image.
+constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
+
+using HeaderProbe = std::optional<PageHeader> (*)(std::span<const std::uint8_t>);
+
+HeaderProbe FindHeaderProbe(const std::string& extension) {
+    if (extension == ".png") {
+        return &ProbePng;
+    }
+    if (extension == ".jpg") {
+        return &ProbeJpeg;
+    }
+    if (extension == ".bmp") {
+        return &ProbeBmp;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t ListNo,
+                       const std::string& sourceFolderText) {
+    PageEstimate estimate;
+    if (ListNo >= pageList.size()) {
+        return estimate;
+    }
+    const HeaderProbe probe = FindHeaderProbe(ExtensionOf(pageList[ListNo]));
+    if (probe == nullptr) {
+        return estimate;
+    }
+    try {
+        const FileHead head = ReadFileHead(JoinFolderAndName(sourceFolderText, pageList[ListNo]), kHeadBytes);
+        estimate.fileBytes = head.fileSize;
+        estimate.header = probe(head.bytes);
+    } catch (const std::exception&) {
+        // Decoding the page will say what is wrong with it.
+    }
+    return estimate;
+}
+
+} // namespace vornalis
