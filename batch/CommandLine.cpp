@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Error.h"
+#include "codecs/Resolution.h"
 #include "lists/IntegerText.h"
 
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace vornalis::batch {
@@ -28,6 +30,8 @@ enum OptionCode : int {
     kCreep,
     kRotateBack,
     kPreview,
+    kPdf,
+    kDpi,
     kJobs
 };
 
@@ -43,6 +47,8 @@ constexpr option kLongOptions[] = {
     {"creep", required_argument, nullptr, kCreep},
     {"rotate-back", no_argument, nullptr, kRotateBack},
     {"preview", required_argument, nullptr, kPreview},
+    {"pdf", required_argument, nullptr, kPdf},
+    {"dpi", required_argument, nullptr, kDpi},
     {"jobs", required_argument, nullptr, kJobs},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
@@ -100,8 +106,23 @@ std::int32_t CreepPixels(const std::string& value) {
     return pixels;
 }
 
-// The options that pad, pair, creep, turn and preview the booklet; false for
-// any other option.
+// "page", or a whole number of dots per inch that a JPEG file can record.
+ResolutionRequest ParseResolution(const std::string& value) {
+    if (value == "page") {
+        return {true, 0};
+    }
+    const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    std::uint32_t dotsPerInch = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), dotsPerInch);
+    if (!digitsOnly || error != std::errc() || dotsPerInch == 0 || dotsPerInch > kMaxDotsPerInch) {
+        throw UsageError{"--dpi takes page or a whole number from 1 to " + std::to_string(kMaxDotsPerInch) +
+                         ", not " + value};
+    }
+    return {false, dotsPerInch};
+}
+
+// The options that pad, pair, creep, turn, preview and print the booklet;
+// false for any other option.
 bool TakePrintOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPairs:
@@ -118,6 +139,15 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
         break;
     case kPreview:
         line.print.previewFile = value;
+        break;
+    case kPdf:
+        if (*value == '\0') {
+            throw UsageError{"--pdf needs a file name"};
+        }
+        line.print.pdfFile = value;
+        break;
+    case kDpi:
+        line.resolution = ParseResolution(value);
         break;
     default:
         return false;

@@ -4,6 +4,8 @@
 #include "lists/NameList.h"
 #include "run/PrintOptions.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ inline constexpr const char* kOptionHelpText =
     "                         turn the back of the sheet upside down\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
     "                         spread is written\n"
+    "      --pdf=FILE         also write FILE, a PDF of every spread in order, one page\n"
+    "                         each at the size the resolution gives, once every spread\n"
+    "                         is written\n"
+    "      --dpi=N|page       record N dots per inch, or the first page's own resolution,\n"
+    "                         in every spread file (and use it for the PDF)\n"
     "      --jobs=N           make at most N spreads at once (default: one a core, as\n"
     "                         memory allows)\n"
     "  -q, --quiet            no progress and no warnings on standard error\n"
@@ -46,8 +53,14 @@ inline constexpr const char* kOptionHelpText =
     "  vornalis-batch --list scans\n"
     "  vornalis-batch --binding=left --format=JPG --gutter=20 scans spreads\n"
     "\n"
-    "Exit status: 0 every spread written, 1 the run failed part way or its preview was not\n"
-    "written, 2 the run did not start.\n";
+    "Exit status: 0 every spread written, 1 the run failed part way or its preview or PDF\n"
+    "was not written, 2 the run did not start.\n";
+
+// What --dpi asks for: a resolution given, or the first page's own.
+struct ResolutionRequest {
+    bool fromFirstPage = false;
+    std::uint32_t dotsPerInch = 0; // when not from the first page
+};
 
 // What the arguments ask for. Texts the engine checks itself (gutter, digits,
 // prefix) are passed on as given.
@@ -64,6 +77,7 @@ struct CommandLine {
     bool gutterChecked = false;
     std::string gutterText = "0";
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
+    std::optional<ResolutionRequest> resolution;
     PrintOptions print;
     std::vector<std::string> operands;
 };

@@ -7,9 +7,11 @@
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
 #include "compose/SpreadCompose.h"
+#include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
+#include "lists/Paths.h"
 #include "run/JoinRun.h"
 #include "write/SpreadWrite.h"
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
 constexpr const char* kProgramName = "vornalis-batch";
+constexpr std::uint32_t kFallbackDotsPerInch = 300;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     if (line.quiet) {
@@ -74,6 +78,36 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
+// The resolution the spread files record and the PDF is made at: the one
+// --dpi gives, or the first page's own; a PDF without one is made at 300 dpi.
+void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    DotsPerInch chosen;
+    if (line.resolution) {
+        chosen = line.resolution->fromFirstPage
+                     ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
+                     : DotsPerInch(line.resolution->dotsPerInch);
+        settings.print.spreadResolution = chosen;
+    } else if (!settings.print.pdfFile.empty()) {
+        chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
+    }
+    settings.print.pdfDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
+    if (chosen || (settings.print.pdfFile.empty() && !line.resolution)) {
+        return;
+    }
+    const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
+    Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
+                (settings.print.pdfFile.empty() ? std::string("the spread files record none")
+                                                : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) +
+                                                      " dpi")});
+}
+
+// A file written after the spreads that could not be: the spreads stay.
+void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
+    if (failure) {
+        std::cerr << what << " failed: " << *failure << '\n';
+    }
+}
+
 int JoinFolder(const CommandLine& line) {
     JoinSettings settings;
     settings.sourceFolderText = line.operands[0];
@@ -90,6 +124,10 @@ int JoinFolder(const CommandLine& line) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
+    if (!settings.print.pdfFile.empty() && IsOneOfFiles(settings.print.pdfFile, PageFiles(settings))) {
+        throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
+    }
+    ChooseResolution(line, settings);
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
@@ -104,12 +142,21 @@ int JoinFolder(const CommandLine& line) {
                                            : "number " + std::to_string(failure->spreadIndex + 1);
         std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
         std::cout << kRunFailedText << '\n';
-    } else if (outcome.previewFailure) {
-        std::cerr << "preview failed: " << *outcome.previewFailure << '\n';
-        std::cout << kRunFailedText << '\n';
+    } else {
+        ReportExtraFailure("preview", outcome.previewFailure);
+        ReportExtraFailure("PDF", outcome.pdfFailure);
+        if (outcome.previewFailure || outcome.pdfFailure) {
+            std::cout << kRunFailedText << '\n';
+        }
     }
     std::cout << kRunDoneText << '\n';
-    return outcome.failure || outcome.previewFailure ? kExitFailedPartWay : kExitAllWritten;
+    const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
+    return failed ? kExitFailedPartWay : kExitAllWritten;
+}
+
+int RefuseUsage(const UsageError& error) {
+    std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
+    return kExitNotStarted;
 }
 
 int Act(int argc, char** argv) {
@@ -117,8 +164,7 @@ int Act(int argc, char** argv) {
     try {
         line = ParseCommandLine(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
-        return kExitNotStarted;
+        return RefuseUsage(error);
     }
     if (line.help) {
         std::cout << kUsageText << kOptionHelpText;
@@ -130,6 +176,8 @@ int Act(int argc, char** argv) {
     }
     try {
         return line.list ? ListFolder(line) : JoinFolder(line);
+    } catch (const UsageError& error) {
+        return RefuseUsage(error);
     } catch (const std::exception& error) {
         std::cerr << ErrorDisplayText(error.what()) << '\n';
         return kExitNotStarted;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codecs/Resolution.h"
+
 #include <cstdint>
 
 namespace vornalis {
@@ -11,6 +13,7 @@ struct PageHeader {
     std::int64_t height = 0;
     int bitsPerPixel = 0;           // of the decoded raster, as the decoder lays it out
     std::uint64_t decoderBytes = 0; // what the decoder holds beside the raster while it works
+    DotsPerInch dotsPerInch;        // the horizontal resolution the file records
 };
 
 } // namespace vornalis

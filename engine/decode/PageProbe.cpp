@@ -54,4 +54,10 @@ PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t Lis
     return estimate;
 }
 
+DotsPerInch PageResolution(const std::vector<std::string>& pageList, std::size_t ListNo,
+                           const std::string& sourceFolderText) {
+    const PageEstimate estimate = ProbePage(pageList, ListNo, sourceFolderText);
+    return estimate.header ? estimate.header->dotsPerInch : std::nullopt;
+}
+
 } // namespace vornalis

@@ -22,4 +22,9 @@ struct PageEstimate {
 PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t ListNo,
                        const std::string& sourceFolderText);
 
+// The resolution page ListNo's file records in its header; nothing when it
+// records none or cannot be read.
+DotsPerInch PageResolution(const std::vector<std::string>& pageList, std::size_t ListNo,
+                           const std::string& sourceFolderText);
+
 } // namespace vornalis

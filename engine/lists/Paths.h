@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vornalis {
 
@@ -14,6 +15,15 @@ std::string ExtensionOf(const std::string& path);
 
 // The text after the last separator.
 std::string BareFileName(const std::string& path);
+
+// The name of the folder the text names: its last component, separators at
+// the end ignored, and for "." or ".." the name of the folder they stand for;
+// empty for the root.
+std::string FolderName(const std::string& folderText);
+
+// True when path names an existing file that is one of files, by identity
+// however it is spelt (hard links and symbolic links included).
+bool IsOneOfFiles(const std::string& path, const std::vector<std::string>& files);
 
 // True for a name that can only land directly inside a folder: not empty,
 // not "." or "..", and holding no separator and no NUL.

@@ -8,6 +8,7 @@
 #include "run/MemoryBudget.h"
 #include "run/SpreadMake.h"
 #include "run/SystemFigures.h"
+#include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
 #include <condition_variable>
@@ -33,7 +34,8 @@ std::string CurrentExceptionMessage() {
     }
 }
 
-// Where the run's pages are, which no spread may replace.
+} // namespace
+
 std::vector<std::string> PageFiles(const JoinSettings& settings) {
     std::vector<std::string> files;
     files.reserve(settings.pageList.size());
@@ -42,8 +44,6 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
     }
     return files;
 }
-
-} // namespace
 
 std::optional<std::string> JoinRefusal(std::size_t pageCount) {
     if (pageCount == 0) {
@@ -107,6 +107,9 @@ public:
         }
         if (!outcome_.failure && !settings_.print.previewFile.empty()) {
             WritePreview();
+        }
+        if (!outcome_.failure && !settings_.print.pdfFile.empty()) {
+            WritePdf();
         }
         return outcome_;
     }
@@ -179,7 +182,7 @@ private:
         TakeMemoryFor(LeftImage, RightImage, i);
         MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
-                                 pageFiles_);
+                                 pageFiles_, settings_.print.spreadResolution);
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
@@ -258,6 +261,25 @@ private:
             WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();
+        }
+    }
+
+    // The booklet PDF of the spread files in place, titled with the source folder's name.
+    void WritePdf() {
+        try {
+            BookletPdf booklet;
+            booklet.title = FolderName(settings_.sourceFolderText);
+            booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
+            const std::string extension = SpreadFileExtension(settings_.formatText);
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                const std::string& name = settings_.nameList[i];
+                booklet.pages.push_back({JoinFolderAndName(settings_.destFolderText, name + extension), name});
+            }
+            WriteFileAt(
+                settings_.print.pdfFile, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); },
+                pageFiles_);
+        } catch (...) {
+            outcome_.pdfFailure = CurrentExceptionMessage();
         }
     }
 

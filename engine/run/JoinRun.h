@@ -37,6 +37,10 @@ struct JoinSettings {
 // run may start.
 std::optional<std::string> JoinRefusal(std::size_t pageCount);
 
+// Where the run's pages are: the source folder text joined with each entry of
+// the page list. No file the run writes may replace one of them.
+std::vector<std::string> PageFiles(const JoinSettings& settings);
+
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
 
@@ -58,13 +62,14 @@ struct JoinOutcome {
     std::size_t spreadsWritten = 0;
     std::optional<JoinFailure> failure;        // nothing when every spread was written
     std::optional<std::string> previewFailure; // why the preview sheet asked for was not written
+    std::optional<std::string> pdfFailure;     // why the booklet PDF asked for was not written
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
 // loop and is reported in the outcome, never raised. First it removes the
 // temporary spread files that a killed run left in the destination folder;
-// when every spread was written and a preview file is asked for, it writes the
-// preview sheet last. Spreads are made by as many workers as there are cores,
+// when every spread was written, it writes the preview sheet and then the
+// booklet PDF, each when asked for. Spreads are made by as many workers as there are cores,
 // as the settings allow and as the memory at hand holds, judged by the headers
 // of the first spread's pages; a spread too large for that memory fails before
 // its memory is taken. Call after JoinRefusal gave nothing.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/Resolution.h"
 #include "lists/BookletPages.h"
 
 #include <cstdint>
@@ -14,6 +15,10 @@ struct PrintOptions {
     std::int32_t creep = 0;   // pixels the innermost sheet's pages move toward the fold
     bool rotateBacks = false; // every b spread turned by 180 degrees
     std::string previewFile;  // where the preview sheet goes; empty for none
+
+    DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
+    std::string pdfFile;          // where the booklet PDF goes; empty for none
+    std::uint32_t pdfDotsPerInch = 300;
 };
 
 } // namespace vornalis

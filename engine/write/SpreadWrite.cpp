@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <random>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -32,7 +30,7 @@ struct SpreadFormat {
     const char* text;
     const char* extension;
     const char* name; // as failures show it
-    void (*encode)(const Raster&, ByteSink&);
+    void (*encode)(const Raster&, ByteSink&, DotsPerInch);
 };
 
 constexpr SpreadFormat kSpreadFormats[] = {
@@ -52,14 +50,8 @@ const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
 
 // Renaming a spread over one of the run's pages would destroy that page.
 void RefusePageFile(const std::string& path, const std::vector<std::string>& pageFiles) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        return;
-    }
-    for (const std::string& page : pageFiles) {
-        if (std::filesystem::equivalent(path, page, error)) {
-            throw EngineError("it is one of the pages being joined");
-        }
+    if (IsOneOfFiles(path, pageFiles)) {
+        throw EngineError("it is one of the pages being joined");
     }
 }
 
@@ -89,18 +81,18 @@ auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, St
     }
 }
 
-// An image encoded into a temporary file beside its final name; Commit
+// A file encoded into a temporary file beside its final name; Commit
 // renames it into place.
 class EncodedFile {
 public:
-    EncodedFile(const Raster& image, void (*encode)(const Raster&, ByteSink&), const std::string& folderText,
-                const std::string& fileName, const std::vector<std::string>& pageFiles)
+    EncodedFile(const FileEncoder& encode, const std::string& folderText, const std::string& fileName,
+                const std::vector<std::string>& pageFiles)
         : finalPath_(JoinFolderAndName(folderText, fileName)) {
         RefusePageFile(finalPath_, pageFiles);
         RefuseReadOnlyFile(finalPath_);
         temporary_ = std::make_unique<TemporaryFile>(folderText, fileName);
         FileSink sink(temporary_->WritingDescriptor());
-        encode(image, sink);
+        encode(sink);
         sink.Close();
     }
 
@@ -114,9 +106,11 @@ private:
 class EncodedSpreadFile final : public PendingSpreadFile {
 public:
     EncodedSpreadFile(const Raster& spread, const SpreadFormat& format, const std::string& destFolderText,
-                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles)
+                      const std::string& tmpFileName, const std::vector<std::string>& pageFiles,
+                      DotsPerInch dotsPerInch)
         : format_(format), tmpFileName_(tmpFileName),
-          file_(spread, format.encode, destFolderText, tmpFileName + format.extension, pageFiles) {}
+          file_([&](ByteSink& sink) { format.encode(spread, sink, dotsPerInch); }, destFolderText,
+                tmpFileName + format.extension, pageFiles) {}
 
     void Commit() override {
         InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
@@ -149,7 +143,8 @@ void RemoveAbandonedSpreadFiles(const std::string& destFolderText) {
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName,
                                                      const std::string& formatText,
-                                                     const std::vector<std::string>& pageFiles) {
+                                                     const std::vector<std::string>& pageFiles,
+                                                     DotsPerInch dotsPerInch) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     if (format == nullptr) {
         return nullptr;
@@ -161,7 +156,8 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
         if (!IsPlainFileName(tmpFileName)) {
             throw EngineError("it is not a plain file name");
         }
-        return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName, pageFiles);
+        return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName, pageFiles,
+                                                   dotsPerInch);
     });
 }
 
@@ -172,7 +168,8 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
     }
 }
 
-void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles) {
+void WriteFileAt(const std::string& path, const std::string& formatName, const FileEncoder& encode,
+                 const std::vector<std::string>& pageFiles) {
     try {
         const std::string name = BareFileName(path);
         if (!IsPlainFileName(name)) {
@@ -180,10 +177,14 @@ void WritePngFile(const Raster& image, const std::string& path, const std::vecto
         }
         const std::string folder =
             name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
-        EncodedFile(image, &EncodePng, folder, name, pageFiles).Commit();
+        EncodedFile(encode, folder, name, pageFiles).Commit();
     } catch (const std::exception& error) {
-        throw EngineError(path + ": PNG file cannot be written: " + error.what());
+        throw EngineError(path + ": " + formatName + " file cannot be written: " + error.what());
     }
+}
+
+void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles) {
+    WriteFileAt(path, "PNG", [&](ByteSink& sink) { EncodePng(image, sink); }, pageFiles);
 }
 
 } // namespace vornalis

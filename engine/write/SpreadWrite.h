@@ -1,7 +1,10 @@
 #pragma once
 
+#include "codecs/ByteSink.h"
+#include "codecs/Resolution.h"
 #include "raster/Raster.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,18 +41,27 @@ public:
 
 // The first half of WriteSpread: every check and the whole encoding, up to the
 // rename. A spread whose file is one of pageFiles (by identity, whatever the
-// spelling) is refused: renaming over it would destroy that page. Returns
-// nothing for a format text that writes nothing.
+// spelling) is refused: renaming over it would destroy that page. With a
+// resolution given, the file records it. Returns nothing for a format text
+// that writes nothing.
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName,
                                                      const std::string& formatText,
-                                                     const std::vector<std::string>& pageFiles);
+                                                     const std::vector<std::string>& pageFiles,
+                                                     DotsPerInch dotsPerInch = {});
 
-// Writes the image as a PNG file at path (a folder text, a separator and a
+// Puts the bytes of a whole file into the sink.
+using FileEncoder = std::function<void(ByteSink&)>;
+
+// Writes the file that encode makes at path (a folder text, a separator and a
 // file name, or a bare file name for the working folder) through a temporary
 // file and a rename, as a spread is written, and never over one of pageFiles.
-// Raises EngineError, "<path>: PNG file cannot be written: <cause>", when the
-// path names no file or the file cannot be written.
+// Raises EngineError, "<path>: <formatName> file cannot be written: <cause>",
+// when the path names no file or the file cannot be written.
+void WriteFileAt(const std::string& path, const std::string& formatName, const FileEncoder& encode,
+                 const std::vector<std::string>& pageFiles);
+
+// WriteFileAt for the image as a PNG file.
 void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles);
 
 } // namespace vornalis

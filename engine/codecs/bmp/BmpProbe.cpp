@@ -7,6 +7,23 @@
 
 namespace vornalis {
 
+namespace {
+
+// The horizontal pixels per metre, a signed field that headers of 32 bytes
+// and more hold; 0 (or less) records no resolution.
+DotsPerInch RecordedResolution(std::span<const std::uint8_t> head, std::uint32_t headerSize) {
+    using namespace bmp;
+    constexpr std::size_t kResolutionOffset = kFileHeaderSize + 24;
+    if (headerSize < 32 || head.size() < kResolutionOffset + 4) {
+        return std::nullopt;
+    }
+    const auto pixelsPerMetre = static_cast<std::int32_t>(LoadLittleEndian32(head.data() + kResolutionOffset));
+    return pixelsPerMetre > 0 ? DotsPerInchFromPixelsPerMetre(static_cast<std::uint64_t>(pixelsPerMetre))
+                              : std::nullopt;
+}
+
+} // namespace
+
 std::optional<PageHeader> ProbeBmp(std::span<const std::uint8_t> head) {
     using namespace bmp;
     if (head.size() < kFileHeaderSize + kCoreHeaderSize || head[0] != 'B' || head[1] != 'M') {
@@ -27,6 +44,7 @@ std::optional<PageHeader> ProbeBmp(std::span<const std::uint8_t> head) {
         if (headerSize >= kInfoHeaderSize && head.size() >= kFileHeaderSize + 20) {
             compression = LoadLittleEndian32(header + 16);
         }
+        probe.dotsPerInch = RecordedResolution(head, headerSize);
     } else {
         return std::nullopt;
     }

@@ -82,17 +82,26 @@ void MapSixteenBitRow(std::uint8_t* row, int width, const std::vector<std::uint1
     }
 }
 
-void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint32_t pixelOffset,
-                std::uint32_t fileSize, std::uint32_t imageSize, std::vector<std::uint8_t>& out) {
+// What the headers hold beyond the raster's own size and format.
+struct FileLayout {
+    bool core = false;
+    std::size_t entries = 0;
+    std::uint32_t pixelOffset = 0;
+    std::uint32_t fileSize = 0;
+    std::uint32_t imageSize = 0;
+    std::uint32_t pixelsPerMetre = 0; // 0: not known
+};
+
+void PutHeaders(const Raster& spread, const FileLayout& layout, std::vector<std::uint8_t>& out) {
     out.push_back('B');
     out.push_back('M');
-    AppendLittleEndian32(out, fileSize);
+    AppendLittleEndian32(out, layout.fileSize);
     AppendLittleEndian32(out, 0);
-    AppendLittleEndian32(out, pixelOffset);
+    AppendLittleEndian32(out, layout.pixelOffset);
     const auto width = static_cast<std::uint32_t>(spread.width);
     const auto height = static_cast<std::uint32_t>(spread.height);
     const auto bits = static_cast<std::uint32_t>(spread.bitsPerPixel);
-    if (core) {
+    if (layout.core) {
         AppendLittleEndian32(out, kCoreHeaderSize);
         AppendLittleEndian16(out, static_cast<std::uint16_t>(width));
         AppendLittleEndian16(out, static_cast<std::uint16_t>(height));
@@ -107,10 +116,10 @@ void PutHeaders(const Raster& spread, bool core, std::size_t entries, std::uint3
     AppendLittleEndian16(out, 1);
     AppendLittleEndian16(out, static_cast<std::uint16_t>(bits));
     AppendLittleEndian32(out, bitFields ? kBitFields : kRgb);
-    AppendLittleEndian32(out, imageSize);
-    AppendLittleEndian32(out, 0); // horizontal resolution: not known
-    AppendLittleEndian32(out, 0); // vertical resolution: not known
-    AppendLittleEndian32(out, ColorsUsedField(spread.bitsPerPixel, entries));
+    AppendLittleEndian32(out, layout.imageSize);
+    AppendLittleEndian32(out, layout.pixelsPerMetre); // horizontal resolution
+    AppendLittleEndian32(out, layout.pixelsPerMetre); // vertical resolution
+    AppendLittleEndian32(out, ColorsUsedField(spread.bitsPerPixel, layout.entries));
     AppendLittleEndian32(out, 0); // every colour is important
     if (bitFields) {
         for (const std::uint32_t mask : MasksWritten(spread)) {
@@ -179,13 +188,14 @@ void PutRows(const Raster& spread, ByteSink& out) {
 
 // The file format's size limit is checked before the pixel buffer, as it
 // needs only the raster's size and format.
-void EncodeBmp(const Raster& spread, ByteSink& out) {
+void EncodeBmp(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
     CheckPixelFormat(spread);
-    const bool core = UsesCoreHeader(spread);
-    const std::size_t entries = TableEntries(spread, core);
-    const std::size_t headerBytes = kFileHeaderSize + (core ? kCoreHeaderSize : kInfoHeaderSize) +
+    FileLayout layout;
+    layout.core = UsesCoreHeader(spread);
+    layout.entries = TableEntries(spread, layout.core);
+    const std::size_t headerBytes = kFileHeaderSize + (layout.core ? kCoreHeaderSize : kInfoHeaderSize) +
                                     (spread.bitsPerPixel == 16 ? kMaskBytes : 0);
-    const std::uint64_t pixelOffset = headerBytes + entries * (core ? 3 : 4);
+    const std::uint64_t pixelOffset = headerBytes + layout.entries * (layout.core ? 3 : 4);
     const std::uint64_t imageSize = static_cast<std::uint64_t>(RowStride(spread.width, spread.bitsPerPixel)) *
                                     static_cast<std::uint64_t>(spread.height);
     const std::uint64_t fileSize = pixelOffset + imageSize;
@@ -193,11 +203,14 @@ void EncodeBmp(const Raster& spread, ByteSink& out) {
         throw EngineError("the image is too large for a BMP file");
     }
     CheckEncodable(spread);
+    layout.pixelOffset = static_cast<std::uint32_t>(pixelOffset);
+    layout.fileSize = static_cast<std::uint32_t>(fileSize);
+    layout.imageSize = static_cast<std::uint32_t>(imageSize);
+    layout.pixelsPerMetre = dotsPerInch ? PixelsPerMetre(*dotsPerInch) : 0;
     std::vector<std::uint8_t> head;
     head.reserve(static_cast<std::size_t>(pixelOffset));
-    PutHeaders(spread, core, entries, static_cast<std::uint32_t>(pixelOffset),
-               static_cast<std::uint32_t>(fileSize), static_cast<std::uint32_t>(imageSize), head);
-    PutColorTable(spread, entries, core, head);
+    PutHeaders(spread, layout, head);
+    PutColorTable(spread, layout.entries, layout.core, head);
     out.Write(head.data(), head.size());
     PutRows(spread, out);
 }

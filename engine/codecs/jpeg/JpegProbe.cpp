@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace vornalis {
 
@@ -12,6 +13,7 @@ namespace {
 constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kApplication0 = 0xE0;
 
 // Start-of-frame markers: C0 to CF but for the table markers C4, C8 and CC.
 bool IsFrameMarker(std::uint8_t marker) {
@@ -71,12 +73,33 @@ std::optional<PageHeader> ReadFrame(const std::uint8_t* segment, std::size_t len
     return header;
 }
 
+// A JFIF segment: "JFIF" and a NUL, the version, the density unit (0 none, 1
+// per inch, 2 per centimetre), then the horizontal and vertical densities.
+constexpr std::size_t kJfifDensityEnd = 2 + 5 + 2 + 1 + 4;
+
+bool IsJfifSegment(const std::uint8_t* segment, std::size_t length) {
+    return length >= kJfifDensityEnd && std::memcmp(segment + 2, "JFIF", 5) == 0;
+}
+
+DotsPerInch JfifDensity(const std::uint8_t* segment) {
+    const std::uint8_t unit = segment[9];
+    const std::uint16_t density = LoadBigEndian16(segment + 10);
+    if (unit == 1) {
+        return DotsPerInchFromCount(density);
+    }
+    if (unit == 2) {
+        return DotsPerInchFromDotsPerCentimetre(density);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<PageHeader> ProbeJpeg(std::span<const std::uint8_t> head) {
     if (head.size() < 2 || head[0] != 0xFF || head[1] != kStartOfImage) {
         return std::nullopt;
     }
+    const std::uint8_t* jfif = nullptr; // the first JFIF segment
     std::size_t offset = 2;
     while (offset + 1 < head.size()) {
         // Bytes between segments, fill bytes and a stuffed zero are skipped, as
@@ -101,11 +124,19 @@ std::optional<PageHeader> ProbeJpeg(std::span<const std::uint8_t> head) {
             return std::nullopt;
         }
         const std::size_t length = LoadBigEndian16(head.data() + offset + 2);
+        const bool whole = offset + 2 + length <= head.size();
         if (IsFrameMarker(marker)) {
-            if (offset + 2 + length > head.size()) {
+            if (!whole) {
                 return std::nullopt;
             }
-            return ReadFrame(head.data() + offset + 2, length, marker);
+            auto header = ReadFrame(head.data() + offset + 2, length, marker);
+            if (header && jfif != nullptr) {
+                header->dotsPerInch = JfifDensity(jfif);
+            }
+            return header;
+        }
+        if (marker == kApplication0 && whole && jfif == nullptr && IsJfifSegment(head.data() + offset + 2, length)) {
+            jfif = head.data() + offset + 2;
         }
         offset += 2 + length;
     }

@@ -36,7 +36,7 @@ public:
     JpegCompression(const JpegCompression&) = delete;
     JpegCompression& operator=(const JpegCompression&) = delete;
 
-    void Run(const Raster& spread) {
+    void Run(const Raster& spread, DotsPerInch dotsPerInch) {
         const RgbRowConverter converter(spread);
         std::vector<std::uint8_t> rgbRow(static_cast<std::size_t>(spread.width) * 3);
         if (setjmp(errors_.jump) != 0) {
@@ -48,7 +48,7 @@ public:
         // Creating clears the whole structure but for its error manager.
         jpeg_create_compress(&info_);
         info_.dest = &destination_.manager;
-        Configure(spread);
+        Configure(spread, dotsPerInch);
         jpeg_start_compress(&info_, TRUE);
         if (info_.in_color_space == JCS_RGB) {
             JSAMPROW rows[1] = {rgbRow.data()};
@@ -72,8 +72,9 @@ public:
 
 private:
     // 24- and 32-bit rows go to libjpeg as they stand; every other format is
-    // turned into RGB rows first.
-    void Configure(const Raster& spread) {
+    // turned into RGB rows first. The JFIF density is an aspect ratio of 1:1
+    // unless a resolution is given.
+    void Configure(const Raster& spread, DotsPerInch dotsPerInch) {
         info_.image_width = static_cast<JDIMENSION>(spread.width);
         info_.image_height = static_cast<JDIMENSION>(spread.height);
         info_.input_components = spread.bitsPerPixel == 32 ? 4 : 3;
@@ -94,9 +95,10 @@ private:
         info_.write_JFIF_header = TRUE;
         info_.JFIF_major_version = 1;
         info_.JFIF_minor_version = 1;
-        info_.density_unit = 0;
-        info_.X_density = 1;
-        info_.Y_density = 1;
+        const auto density = static_cast<UINT16>(std::min(dotsPerInch.value_or(1), kMaxDotsPerInch));
+        info_.density_unit = dotsPerInch ? 1 : 0;
+        info_.X_density = density;
+        info_.Y_density = density;
         info_.write_Adobe_marker = FALSE;
     }
 
@@ -149,10 +151,10 @@ private:
 
 } // namespace
 
-void EncodeJpeg(const Raster& spread, ByteSink& out) {
+void EncodeJpeg(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
     CheckEncodable(spread);
     JpegCompression compression(out);
-    compression.Run(spread);
+    compression.Run(spread, dotsPerInch);
 }
 
 } // namespace vornalis

@@ -1,5 +1,6 @@
 #include "codecs/png/PngProbe.h"
 
+#include "codecs/png/PngChunks.h"
 #include "raster/ByteOrder.h"
 
 #include <png.h>
@@ -11,8 +12,6 @@ namespace vornalis {
 
 namespace {
 
-constexpr std::size_t kSignatureSize = 8;
-constexpr std::size_t kChunkOverhead = 12; // length, type, CRC
 constexpr std::size_t kHeaderDataSize = 13;
 
 // Whether a palette image is composited over black, as the decoder does when
@@ -21,29 +20,49 @@ constexpr std::size_t kHeaderDataSize = 13;
 // the chunks leave the bytes at hand before the image data.
 std::optional<bool> PaletteComposited(std::span<const std::uint8_t> head) {
     std::size_t paletteEntries = 0;
-    std::size_t offset = kSignatureSize + kChunkOverhead + kHeaderDataSize;
-    while (offset + kChunkOverhead <= head.size()) {
-        const std::size_t length = LoadBigEndian32(head.data() + offset);
-        const std::uint8_t* type = head.data() + offset + 4;
-        const std::uint8_t* data = type + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0) {
+    std::optional<bool> composited;
+    VisitPngChunks(head, [&](const PngChunkView& chunk) {
+        if (chunk.Is("IDAT")) {
+            composited = false;
             return false;
         }
-        if (std::memcmp(type, "PLTE", 4) == 0) {
-            paletteEntries = length / 3;
+        if (chunk.Is("PLTE")) {
+            paletteEntries = chunk.length / 3;
         }
-        if (std::memcmp(type, "tRNS", 4) == 0) {
-            if (length > head.size() - offset - kChunkOverhead) {
-                return std::nullopt;
-            }
-            if (length == 0 || length > paletteEntries) {
-                return length == 0;
-            }
-            return std::count_if(data, data + length, [](std::uint8_t alpha) { return alpha < 255; }) != 1;
+        if (!chunk.Is("tRNS")) {
+            return true;
         }
-        offset += kChunkOverhead + length;
-    }
-    return std::nullopt;
+        if (chunk.whole) {
+            const auto alphas = std::span(chunk.data, chunk.length);
+            composited =
+                chunk.length == 0 || chunk.length > paletteEntries
+                    ? chunk.length == 0
+                    : std::ranges::count_if(alphas, [](std::uint8_t alpha) { return alpha < 255; }) != 1;
+        }
+        return false;
+    });
+    return composited;
+}
+
+// The resolution of a physical-dimensions chunk before the image data, in
+// pixels per metre (unit 1); one of unit 0 gives only the aspect ratio.
+DotsPerInch RecordedResolution(std::span<const std::uint8_t> head) {
+    constexpr std::size_t kDimensionsSize = 9;
+    constexpr std::uint8_t kUnitMetre = 1;
+    DotsPerInch resolution;
+    VisitPngChunks(head, [&](const PngChunkView& chunk) {
+        if (chunk.Is("IDAT")) {
+            return false;
+        }
+        if (!chunk.Is("pHYs")) {
+            return true;
+        }
+        if (chunk.whole && chunk.length == kDimensionsSize && chunk.data[8] == kUnitMetre) {
+            resolution = DotsPerInchFromPixelsPerMetre(LoadBigEndian32(chunk.data));
+        }
+        return false;
+    });
+    return resolution;
 }
 
 // The bits per pixel of the raster the decoder makes: indexed below 8 bits
@@ -83,13 +102,13 @@ int Channels(int colorType) {
 } // namespace
 
 std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
-    if (head.size() < kSignatureSize + kChunkOverhead + kHeaderDataSize ||
-        png_sig_cmp(head.data(), 0, kSignatureSize) != 0 ||
-        LoadBigEndian32(head.data() + kSignatureSize) != kHeaderDataSize ||
-        std::memcmp(head.data() + kSignatureSize + 4, "IHDR", 4) != 0) {
+    if (head.size() < kPngSignatureSize + kPngChunkOverhead + kHeaderDataSize ||
+        png_sig_cmp(head.data(), 0, kPngSignatureSize) != 0 ||
+        LoadBigEndian32(head.data() + kPngSignatureSize) != kHeaderDataSize ||
+        std::memcmp(head.data() + kPngSignatureSize + 4, "IHDR", 4) != 0) {
         return std::nullopt;
     }
-    const std::uint8_t* data = head.data() + kSignatureSize + 8;
+    const std::uint8_t* data = head.data() + kPngSignatureSize + 8;
     const int bitDepth = data[8];
     const int colorType = data[9];
     const auto bits = RasterBits(colorType, bitDepth, head);
@@ -103,6 +122,7 @@ std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
     // libpng holds the current and the previous row of the file.
     header.decoderBytes =
         2 * (static_cast<std::uint64_t>(header.width) * Channels(colorType) * bitDepth / 8 + 1);
+    header.dotsPerInch = RecordedResolution(head);
     return header;
 }
 

@@ -87,6 +87,15 @@ std::vector<std::uint8_t> PaletteTransparencyData(const Raster& spread, const st
     return data;
 }
 
+// The same resolution across and down, in pixels per metre (unit 1).
+std::vector<std::uint8_t> PhysicalDimensionsData(std::uint32_t dotsPerInch) {
+    std::vector<std::uint8_t> data(9);
+    StoreBigEndian32(&data[0], PixelsPerMetre(dotsPerInch));
+    StoreBigEndian32(&data[4], PixelsPerMetre(dotsPerInch));
+    data[8] = 1;
+    return data;
+}
+
 std::vector<std::uint8_t> RgbTransparencyData(Rgb colour) {
     return {0, colour.red, 0, colour.green, 0, colour.blue};
 }
@@ -187,7 +196,7 @@ private:
 
 } // namespace
 
-void EncodePng(const Raster& spread, ByteSink& out) {
+void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
     CheckEncodable(spread);
     out.Write(kSignature, sizeof kSignature);
     EmitChunk("IHDR", HeaderData(spread), out);
@@ -203,6 +212,9 @@ void EncodePng(const Raster& spread, ByteSink& out) {
         }
     } else if (spread.traits.transparentColor) {
         EmitChunk("tRNS", RgbTransparencyData(*spread.traits.transparentColor), out);
+    }
+    if (dotsPerInch) {
+        EmitChunk("pHYs", PhysicalDimensionsData(*dotsPerInch), out);
     }
 
     RowFilter filter(spread);

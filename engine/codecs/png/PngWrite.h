@@ -1,11 +1,13 @@
 #pragma once
 
 #include "codecs/ByteSink.h"
+#include "codecs/Resolution.h"
 #include "raster/Raster.h"
 
 namespace vornalis {
 
-// Encodes the spread as a PNG file. Raises EngineError on failure.
-void EncodePng(const Raster& spread, ByteSink& out);
+// Encodes the spread as a PNG file. With a resolution given, the file records
+// it in a physical-dimensions chunk (pixels per metre) before the image data; without, it records none. Raises EngineError on failure.
+void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch = {});
 
 } // namespace vornalis
