@@ -6,7 +6,7 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --preview= --jobs= --quiet --help --version'
+        --preview= --pdf= --dpi= --jobs= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -27,7 +27,8 @@ _vornalis_batch() {
     --binding) choices='right left' ;;
     --format) choices='PNG JPG BMP' ;;
     --pad) choices='end before-last' ;;
-    --preview)
+    --dpi) choices='page 300 600' ;;
+    --preview | --pdf)
         compopt -o filenames
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
         return

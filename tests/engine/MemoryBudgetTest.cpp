@@ -168,7 +168,7 @@ TEST(EstimateSpread, IsWhatMakingTheSpreadHolds) {
 }
 
 TEST(EstimateSpreadNeed, CountsAPageWhoseHeaderIsUnknownAsHoldingNothing) {
-    const PageEstimate known{PageHeader{100, 50, 24, 0}, 2000};
+    const PageEstimate known{PageHeader{100, 50, 24, 0, {}}, 2000};
     const PageEstimate unknown{std::nullopt, 300};
     const SpreadNeed leftUnknown = EstimateSpreadNeed(unknown, known, 0);
     EXPECT_EQ(leftUnknown.spreadBytes, 0u);

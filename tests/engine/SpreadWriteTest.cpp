@@ -108,8 +108,8 @@ TEST(SpreadFileExtension, MatchesTheFormatTextExactly) {
     }
 }
 
-TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtension) {
-    using Encoder = void (*)(const Raster&, ByteSink&);
+TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtensionWithTheResolutionAskedFor) {
+    using Encoder = void (*)(const Raster&, ByteSink&, DotsPerInch);
     const std::tuple<const char*, const char*, Encoder> cases[] = {
         {"PNG", "1a.png", &EncodePng},
         {"JPG", "1a.jpg", &EncodeJpeg},
@@ -117,12 +117,14 @@ TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtension) {
     };
     const Raster spread = SmallSpread();
     for (const auto& [format, fileName, encode] : cases) {
-        VectorSink expected;
-        encode(spread, expected);
-        WriteSpread(spread, dest.string(), "1a", format);
-        EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
-        EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << format;
-        fs::remove(dest / fileName);
+        for (const DotsPerInch dotsPerInch : {DotsPerInch(), DotsPerInch(300)}) {
+            VectorSink expected;
+            encode(spread, expected, dotsPerInch);
+            PrepareSpreadFile(spread, dest.string(), "1a", format, {}, dotsPerInch)->Commit();
+            EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
+            EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << format;
+            fs::remove(dest / fileName);
+        }
     }
 }
 
