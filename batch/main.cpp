@@ -96,9 +96,9 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
     }
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (settings.print.pdfFile.empty() ? std::string("the spread files record none")
-                                                : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) +
-                                                      " dpi")});
+                (settings.print.pdfFile.empty()
+                     ? std::string("the spread files record none")
+                     : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) + " dpi")});
 }
 
 // A file written after the spreads that could not be: the spreads stay.

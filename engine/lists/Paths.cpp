@@ -33,12 +33,14 @@ std::string BareFileName(const std::string& path) {
 
 std::string FolderName(const std::string& folderText) {
     const auto last = folderText.find_last_not_of(kSeparator);
-    const std::string name = last == std::string::npos ? std::string() : BareFileName(folderText.substr(0, last + 1));
+    const std::string name =
+        last == std::string::npos ? std::string() : BareFileName(folderText.substr(0, last + 1));
     if (name != "." && name != "..") {
         return name;
     }
     std::error_code error;
-    const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(folderText, error), error);
+    const auto folder =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(folderText, error), error);
     return error ? name : folder.filename().string();
 }
 

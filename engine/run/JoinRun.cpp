@@ -273,7 +273,8 @@ private:
             const std::string extension = SpreadFileExtension(settings_.formatText);
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 const std::string& name = settings_.nameList[i];
-                booklet.pages.push_back({JoinFolderAndName(settings_.destFolderText, name + extension), name});
+                booklet.pages.push_back(
+                    {JoinFolderAndName(settings_.destFolderText, name + extension), name});
             }
             WriteFileAt(
                 settings_.print.pdfFile, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); },

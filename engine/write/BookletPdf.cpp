@@ -21,8 +21,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -133,10 +133,10 @@ PngLayout ReadPngLayout(const std::string& path, std::span<const std::uint8_t> h
         }
         return true;
     });
-    const bool depthKnown = layout.colorType == kPaletteType || layout.colorType == kGreyType
-                                ? layout.bitDepth == 1 || layout.bitDepth == 2 || layout.bitDepth == 4 ||
-                                      layout.bitDepth == 8
-                                : layout.colorType == kRgbType && layout.bitDepth == 8;
+    const bool depthKnown =
+        layout.colorType == kPaletteType || layout.colorType == kGreyType
+            ? layout.bitDepth == 1 || layout.bitDepth == 2 || layout.bitDepth == 4 || layout.bitDepth == 8
+            : layout.colorType == kRgbType && layout.bitDepth == 8;
     if (!reachedImageData || layout.width <= 0 || layout.height <= 0 || !depthKnown || layout.interlaced ||
         (layout.colorType == kPaletteType && layout.palette.size() < 3)) {
         NotASpreadFile(path, "not a PNG file of a kind the spreads are written in");
@@ -311,8 +311,9 @@ Object PageObject(QPDF& pdf, const std::string& spreadFile, std::uint32_t dotsPe
     const Object xObjects = Object::newDictionary({{"/Im0", ImageObject(pdf, image)}});
     return pdf.makeIndirectObject(Object::newDictionary({
         {"/Type", Object::newName("/Page")},
-        {"/MediaBox", Object::newArray({Object::newInteger(0), Object::newInteger(0),
-                                        Points(image.width, dotsPerInch), Points(image.height, dotsPerInch)})},
+        {"/MediaBox",
+         Object::newArray({Object::newInteger(0), Object::newInteger(0), Points(image.width, dotsPerInch),
+                           Points(image.height, dotsPerInch)})},
         {"/Resources", Object::newDictionary({{"/XObject", xObjects}})},
         {"/Contents", content},
     }));

@@ -184,7 +184,8 @@ void WriteFileAt(const std::string& path, const std::string& formatName, const F
 }
 
 void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles) {
-    WriteFileAt(path, "PNG", [&](ByteSink& sink) { EncodePng(image, sink); }, pageFiles);
+    WriteFileAt(
+        path, "PNG", [&](ByteSink& sink) { EncodePng(image, sink); }, pageFiles);
 }
 
 } // namespace vornalis

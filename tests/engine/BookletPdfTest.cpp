@@ -96,10 +96,11 @@ TEST(PdfPoints, AreThePixelsAtTheResolution) {
         std::uint32_t dotsPerInch;
         double points;
     };
-    const Case cases[] = {{4960, 300, 1190.4}, {3508, 300, 841.92}, {300, 72, 300.0}, {96, 96, 72.0},
-                          {1, 600, 0.12}};
+    const Case cases[] = {
+        {4960, 300, 1190.4}, {3508, 300, 841.92}, {300, 72, 300.0}, {96, 96, 72.0}, {1, 600, 0.12}};
     for (const Case& c : cases) {
-        EXPECT_NEAR(PdfPoints(c.pixels, c.dotsPerInch), c.points, 1e-9) << c.pixels << " at " << c.dotsPerInch;
+        EXPECT_NEAR(PdfPoints(c.pixels, c.dotsPerInch), c.points, 1e-9)
+            << c.pixels << " at " << c.dotsPerInch;
     }
 }
 
@@ -155,8 +156,8 @@ TEST_F(BookletPdfFolder, PngSpreadImageDataGoInAsTheFileHoldsThem) {
     Raster rgbKeyed = PatternSpread(10, 6, 24);
     rgbKeyed.traits.transparentColor = Rgb{10, 20, 30};
     Raster paletteKeyed = PatternSpread(6, 5, 8);
-    paletteKeyed.traits.transparentColor = Rgb{paletteKeyed.colorTable[5].red, paletteKeyed.colorTable[5].green,
-                                                paletteKeyed.colorTable[5].blue};
+    paletteKeyed.traits.transparentColor = Rgb{
+        paletteKeyed.colorTable[5].red, paletteKeyed.colorTable[5].green, paletteKeyed.colorTable[5].blue};
     const Raster rgb = PatternSpread(10, 6, 24);
     const Raster nibbles = PatternSpread(6, 4, 4);
     const Raster bits = PatternSpread(16, 3, 1);
@@ -226,7 +227,8 @@ TEST_F(BookletPdfFolder, SpreadFileMissingOrOfNoKnownKindFails) {
     const std::string missing = (folder.path() / "1a.png").string();
     const std::string text = (folder.path() / "1b.png").string();
     fixtures::WriteBytes(text, "not an image at all");
-    for (const auto& [file, cause] : {std::pair{missing, ""}, std::pair{text, "not a PNG, JPEG or BMP file"}}) {
+    for (const auto& [file, cause] :
+         {std::pair{missing, ""}, std::pair{text, "not a PNG, JPEG or BMP file"}}) {
         VectorSink sink;
         try {
             EncodeBookletPdf({{{file, "1a"}}, "t", 300}, sink);

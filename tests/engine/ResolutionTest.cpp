@@ -88,12 +88,13 @@ TEST(PageResolution, IsWhatTheHeaderRecordsRoundedToWholeDotsPerInch) {
          &ProbePng, 300},
         {"PNG 2835 per metre", fixtures::InsertChunkBefore(png, "IDAT", PhysicalDimensions(2835, 5000, 1)),
          &ProbePng, 72},
-        {"PNG aspect ratio only", fixtures::InsertChunkBefore(png, "IDAT", PhysicalDimensions(11811, 11811, 0)),
-         &ProbePng, std::nullopt},
+        {"PNG aspect ratio only",
+         fixtures::InsertChunkBefore(png, "IDAT", PhysicalDimensions(11811, 11811, 0)), &ProbePng,
+         std::nullopt},
         {"PNG without pHYs", png, &ProbePng, std::nullopt},
         {"PNG pHYs after the image data", pngAfterImage, &ProbePng, std::nullopt},
-        {"PNG 10 per metre rounds to 0", fixtures::InsertChunkBefore(png, "IDAT", PhysicalDimensions(10, 10, 1)),
-         &ProbePng, std::nullopt},
+        {"PNG 10 per metre rounds to 0",
+         fixtures::InsertChunkBefore(png, "IDAT", PhysicalDimensions(10, 10, 1)), &ProbePng, std::nullopt},
         {"JPEG 300 per inch", JpegWithDensity(1, 300), &ProbeJpeg, 300},
         {"JPEG 118 per centimetre", JpegWithDensity(2, 118), &ProbeJpeg, 300},
         {"JPEG 472 per centimetre", JpegWithDensity(2, 472), &ProbeJpeg, 1199},
@@ -159,7 +160,8 @@ TEST(SpreadResolution, IsRecordedInTheFormatsOwnFieldsAndNothingElseChanges) {
                     StoreLittleEndian32(&expected[38], PixelsPerMetre(dotsPerInch));
                     StoreLittleEndian32(&expected[42], PixelsPerMetre(dotsPerInch));
                 }
-                EXPECT_EQ(recorded.bytes, expected) << format.name << ' ' << bits << " bits at " << dotsPerInch;
+                EXPECT_EQ(recorded.bytes, expected)
+                    << format.name << ' ' << bits << " bits at " << dotsPerInch;
             }
         }
     }

@@ -17,7 +17,8 @@ DotsPerInch RecordedResolution(std::span<const std::uint8_t> head, std::uint32_t
     if (headerSize < 32 || head.size() < kResolutionOffset + 4) {
         return std::nullopt;
     }
-    const auto pixelsPerMetre = static_cast<std::int32_t>(LoadLittleEndian32(head.data() + kResolutionOffset));
+    const auto pixelsPerMetre =
+        static_cast<std::int32_t>(LoadLittleEndian32(head.data() + kResolutionOffset));
     return pixelsPerMetre > 0 ? DotsPerInchFromPixelsPerMetre(static_cast<std::uint64_t>(pixelsPerMetre))
                               : std::nullopt;
 }

@@ -135,7 +135,8 @@ std::optional<PageHeader> ProbeJpeg(std::span<const std::uint8_t> head) {
             }
             return header;
         }
-        if (marker == kApplication0 && whole && jfif == nullptr && IsJfifSegment(head.data() + offset + 2, length)) {
+        if (marker == kApplication0 && whole && jfif == nullptr &&
+            IsJfifSegment(head.data() + offset + 2, length)) {
             jfif = head.data() + offset + 2;
         }
         offset += 2 + length;

@@ -7,7 +7,8 @@
 namespace vornalis {
 
 // Encodes the spread as a PNG file. With a resolution given, the file records
-// it in a physical-dimensions chunk (pixels per metre) before the image data; without, it records none. Raises EngineError on failure.
+// it in a physical-dimensions chunk (pixels per metre) just before the image
+// data; without, it records none. Raises EngineError on failure.
 void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch = {});
 
 } // namespace vornalis
