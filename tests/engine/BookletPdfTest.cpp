@@ -87,6 +87,16 @@ protected:
         return view;
     }
 
+    // The image of the booklet of that one spread file.
+    fixtures::PdfImageView SoleImage(const std::string& file, std::uint32_t dotsPerInch = 300) {
+        const PdfView view = WriteAndRead({{{file, "1a"}}, "t", dotsPerInch});
+        if (view.pages.size() != 1 || view.pages[0].images.size() != 1) {
+            ADD_FAILURE() << file << ": not one page of one image";
+            return {};
+        }
+        return view.pages[0].images[0];
+    }
+
     fixtures::ScratchFolder folder;
 };
 
@@ -132,10 +142,7 @@ TEST_F(BookletPdfFolder, OnePagePerSpreadInOrderSizedLabelledAndTitled) {
 
 TEST_F(BookletPdfFolder, JpegSpreadGoesInAsTheFileItself) {
     const std::string file = WriteSpreadFile(PatternSpread(33, 21, 24), "1a", "JPG");
-    const PdfView view = WriteAndRead({{{file, "1a"}}, "t", 300});
-    ASSERT_EQ(view.pages.size(), 1u);
-    ASSERT_EQ(view.pages[0].images.size(), 1u);
-    const auto& image = view.pages[0].images[0];
+    const auto image = SoleImage(file);
     EXPECT_EQ(image.filter, "/DCTDecode");
     EXPECT_EQ(image.colourSpace, "/DeviceRGB");
     EXPECT_EQ(image.bitsPerComponent, "8");
@@ -172,10 +179,7 @@ TEST_F(BookletPdfFolder, PngSpreadImageDataGoInAsTheFileHoldsThem) {
     };
     for (const Case& c : cases) {
         const std::string file = WriteSpreadFile(c.spread, "1a", "PNG");
-        const PdfView view = WriteAndRead({{{file, "1a"}}, "t", 300});
-        ASSERT_EQ(view.pages.size(), 1u) << c.what;
-        ASSERT_EQ(view.pages[0].images.size(), 1u) << c.what;
-        const auto& image = view.pages[0].images[0];
+        const auto image = SoleImage(file);
         EXPECT_EQ(image.filter, "/FlateDecode") << c.what;
         EXPECT_EQ(image.colourSpace.substr(0, c.colourSpacePrefix.size()), c.colourSpacePrefix) << c.what;
         EXPECT_EQ(image.bitsPerComponent, c.bitsPerComponent) << c.what;
@@ -190,11 +194,9 @@ TEST_F(BookletPdfFolder, PngSpreadImageDataGoInAsTheFileHoldsThem) {
 
 TEST_F(BookletPdfFolder, PaletteOfAPngSpreadIsTheIndexedColourSpace) {
     const Raster spread = PatternSpread(2, 2, 1);
-    const PdfView view = WriteAndRead({{{WriteSpreadFile(spread, "1a", "PNG"), "1a"}}, "t", 300});
-    ASSERT_EQ(view.pages.size(), 1u);
-    ASSERT_EQ(view.pages[0].images.size(), 1u);
     // Entry 0: red 7, green 255, blue 0; entry 1: red 7, green 0, blue 255.
-    EXPECT_EQ(view.pages[0].images[0].colourSpace, "[ /Indexed /DeviceRGB 1 <07ff000700ff> ]");
+    EXPECT_EQ(SoleImage(WriteSpreadFile(spread, "1a", "PNG")).colourSpace,
+              "[ /Indexed /DeviceRGB 1 <07ff000700ff> ]");
 }
 
 TEST_F(BookletPdfFolder, BmpSpreadPixelsGoInAsFlateCompressedRgb) {
@@ -209,11 +211,7 @@ TEST_F(BookletPdfFolder, BmpSpreadPixelsGoInAsFlateCompressedRgb) {
     }
     const std::pair<const Raster&, Bytes> cases[] = {{colour, RgbSamples(colour)}, {indexed, indexedRgb}};
     for (const auto& [spread, expected] : cases) {
-        const std::string file = WriteSpreadFile(spread, "2b", "BMP");
-        const PdfView view = WriteAndRead({{{file, "2b"}}, "t", 600});
-        ASSERT_EQ(view.pages.size(), 1u);
-        ASSERT_EQ(view.pages[0].images.size(), 1u);
-        const auto& image = view.pages[0].images[0];
+        const auto image = SoleImage(WriteSpreadFile(spread, "2b", "BMP"), 600);
         EXPECT_EQ(image.filter, "/FlateDecode");
         EXPECT_EQ(image.colourSpace, "/DeviceRGB");
         EXPECT_EQ(image.bitsPerComponent, "8");
