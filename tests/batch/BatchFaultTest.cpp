@@ -206,7 +206,9 @@ bool ExpectEachFormatStopsAt2aForWantOfRoom(const CrampedRunner& runCramped, con
         SCOPED_TRACE(format);
         ScratchFolder referenceFolder;
         EXPECT_EQ(RunBatch({"--format", format, source.text(), referenceFolder.text()}).exitCode, 0);
-        const auto cramped = runCramped({"--format", format}, source.path());
+        // One worker: with two, 2a's temporary file may take the room before
+        // 1b's is whole, and the run then rightly stops at 1b instead.
+        const auto cramped = runCramped({"--format", format, "--jobs", "1"}, source.path());
         if (!cramped) {
             return false;
         }
