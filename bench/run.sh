@@ -2,7 +2,8 @@
 # Times whole vornalis-batch runs over a booklet of 16 A4 pages at 300 dpi
 # (2480 x 3508, scan-like, fixed seed) given as colour PNG, JPEG and greyscale
 # PNG, into each output format; then each booklet into PNG with one worker and
-# with two. Prints two tables; asserts nothing.
+# with two; then into JPG and BMP with and without the booklet PDF. Prints three
+# tables; asserts nothing.
 #
 #   bench/run.sh [BATCH_EXE]     (default: build/batch/vornalis-batch)
 #
@@ -91,4 +92,19 @@ for set in png jpg grey; do
     printf '%-10s %-6s %14.0f %14.0f %7.2f %12.0f %12.0f %s\n' "$set" PNG "$(per_spread "$wall1")" \
         "$(per_spread "$wall")" "$(awk -v a="$wall1" -v b="$wall" 'BEGIN { print a / b }')" "$rss1" "$rss" \
         "$status1 / $status"
+done
+
+# The booklet PDF: the same runs into JPG and BMP with --pdf, against the
+# plain runs above; a JPEG spread goes in as it is, a BMP spread is compressed.
+echo
+printf '%-10s %-6s %14s %14s %10s %s\n' pages output "wall s, plain" "wall s, --pdf" "PDF MB" status
+for set in png jpg; do
+    for format in JPG BMP; do
+        time_run "$set" "$format"
+        plain=$wall
+        rm -f "$work/booklet.pdf"
+        time_run "$set" "$format" --pdf "$work/booklet.pdf"
+        pdf_size=$(du -k "$work/booklet.pdf" 2>/dev/null | awk '{ print $1 / 1024 }')
+        printf '%-10s %-6s %14.2f %14.2f %10.1f %s\n' "$set" "$format" "$plain" "$wall" "${pdf_size:-0}" "$status"
+    done
 done

@@ -49,7 +49,7 @@ struct PdfImage {
 };
 
 // The cause of a failure names the spread file.
-[[noreturn]] void NotASpreadFile(const std::string& path, const std::string& why) {
+[[noreturn]] void FailWithSpreadFile(const std::string& path, const std::string& why) {
     throw EngineError(path + ": " + why);
 }
 
@@ -57,12 +57,8 @@ std::vector<std::uint8_t> ReadSpreadFile(const std::string& path) {
     try {
         return ReadWholeFile(path);
     } catch (const EngineError& error) {
-        NotASpreadFile(path, error.what());
+        FailWithSpreadFile(path, error.what());
     }
-}
-
-void WriteBytes(Pipeline* pipeline, const std::uint8_t* data, std::size_t size) {
-    pipeline->write(data, size);
 }
 
 // ---- JPEG: the file's bytes as they are.
@@ -70,7 +66,7 @@ void WriteBytes(Pipeline* pipeline, const std::uint8_t* data, std::size_t size) 
 PdfImage JpegImage(const std::string& path, std::span<const std::uint8_t> head) {
     const auto header = ProbeJpeg(head);
     if (!header || (header->bitsPerPixel != 8 && header->bitsPerPixel != 24)) {
-        NotASpreadFile(path, "not a greyscale or colour JPEG file");
+        FailWithSpreadFile(path, "not a greyscale or colour JPEG file");
     }
     PdfImage image;
     image.width = header->width;
@@ -82,7 +78,7 @@ PdfImage JpegImage(const std::string& path, std::span<const std::uint8_t> head) 
     image.filter = Object::newName("/DCTDecode");
     image.writeData = [path](Pipeline* pipeline) {
         const std::vector<std::uint8_t> file = ReadSpreadFile(path);
-        WriteBytes(pipeline, file.data(), file.size());
+        pipeline->write(file.data(), file.size());
         pipeline->finish();
     };
     return image;
@@ -139,7 +135,7 @@ PngLayout ReadPngLayout(const std::string& path, std::span<const std::uint8_t> h
             : layout.colorType == kRgbType && layout.bitDepth == 8;
     if (!reachedImageData || layout.width <= 0 || layout.height <= 0 || !depthKnown || layout.interlaced ||
         (layout.colorType == kPaletteType && layout.palette.size() < 3)) {
-        NotASpreadFile(path, "not a PNG file of a kind the spreads are written in");
+        FailWithSpreadFile(path, "not a PNG file of a kind the spreads are written in");
     }
     return layout;
 }
@@ -189,13 +185,13 @@ void WritePngImageData(const std::string& path, Pipeline* pipeline) {
             return false;
         }
         if (chunk.Is("IDAT")) {
-            WriteBytes(pipeline, chunk.data, chunk.length);
+            pipeline->write(chunk.data, chunk.length);
         }
         complete = chunk.Is("IEND");
         return !complete;
     });
     if (!complete) {
-        NotASpreadFile(path, "the PNG file ends early");
+        FailWithSpreadFile(path, "the PNG file ends early");
     }
     pipeline->finish();
 }
@@ -242,7 +238,7 @@ void WriteBmpPixels(const std::string& path, Pipeline* pipeline) {
 PdfImage BmpImage(const std::string& path, std::span<const std::uint8_t> head) {
     const auto header = ProbeBmp(head);
     if (!header) {
-        NotASpreadFile(path, "not a BMP file of a kind the spreads are written in");
+        FailWithSpreadFile(path, "not a BMP file of a kind the spreads are written in");
     }
     PdfImage image;
     image.width = header->width;
@@ -262,7 +258,7 @@ PdfImage SpreadImage(const std::string& path) {
     try {
         head = ReadFileHead(path, kHeadBytes);
     } catch (const EngineError& error) {
-        NotASpreadFile(path, error.what());
+        FailWithSpreadFile(path, error.what());
     }
     const std::span<const std::uint8_t> bytes = head.bytes;
     constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -275,7 +271,7 @@ PdfImage SpreadImage(const std::string& path) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         return BmpImage(path, bytes);
     }
-    NotASpreadFile(path, "not a PNG, JPEG or BMP file");
+    FailWithSpreadFile(path, "not a PNG, JPEG or BMP file");
 }
 
 // ---- The document.
