@@ -178,6 +178,8 @@ void WriteFileAt(const std::string& path, const std::string& formatName, const F
         const std::string folder =
             name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
         EncodedFile(encode, folder, name, pageFiles).Commit();
+    } catch (const std::bad_alloc&) {
+        throw EngineError(path + ": " + formatName + " file cannot be written: there is not enough memory");
     } catch (const std::exception& error) {
         throw EngineError(path + ": " + formatName + " file cannot be written: " + error.what());
     }

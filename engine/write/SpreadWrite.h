@@ -57,7 +57,8 @@ using FileEncoder = std::function<void(ByteSink&)>;
 // file name, or a bare file name for the working folder) through a temporary
 // file and a rename, as a spread is written, and never over one of pageFiles.
 // Raises EngineError, "<path>: <formatName> file cannot be written: <cause>",
-// when the path names no file or the file cannot be written.
+// when the path names no file or the file cannot be written, memory for it
+// included.
 void WriteFileAt(const std::string& path, const std::string& formatName, const FileEncoder& encode,
                  const std::vector<std::string>& pageFiles);
 
