@@ -17,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -225,6 +226,10 @@ PdfImage PngImage(const std::string& path, std::span<const std::uint8_t> head) {
 void WriteBmpPixels(const std::string& path, Pipeline* pipeline) {
     Raster spread;
     DecodeBmp(ReadSpreadFile(path), spread);
+    // The fastest level: on scan-like pixels it is four times as fast as the
+    // default and makes a tenth more bytes. The level is qpdf's own setting
+    // for the whole process, and only this writer compresses.
+    Pl_Flate::setCompressionLevel(Z_BEST_SPEED);
     Pl_Flate compressed("BMP pixels", pipeline, Pl_Flate::a_deflate);
     const RgbRowConverter converter(spread);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(spread.width) * 3);
