@@ -23,7 +23,7 @@ namespace vornalis::fuzz {
 namespace {
 
 using Decoder = void (*)(const std::vector<std::uint8_t>&, Raster&);
-using Encoder = void (*)(const Raster&, ByteSink&);
+using Encoder = void (*)(const Raster&, ByteSink&, DotsPerInch);
 
 Decoder PageDecoder(PageFormat format) {
     switch (format) {
@@ -57,11 +57,14 @@ void CheckSpreadSize(const Raster& spread, int leftWidth, int leftHeight, const 
 
 // Writes the spread in one format and decodes the file again. A format that
 // cannot hold the spread (a JPEG wider than 65500 pixels) refuses it.
+// Files are written recording a resolution, so that its fields are written too.
+constexpr std::uint32_t kRecordedResolution = 300;
+
 void CheckWritten(const Raster& spread, Encoder encode, Decoder decode, bool keepsColours,
                   const std::string& format) {
     VectorSink file;
     try {
-        encode(spread, file);
+        encode(spread, file, kRecordedResolution);
     } catch (const EngineError&) {
         return;
     }

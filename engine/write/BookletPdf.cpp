@@ -10,44 +10,18 @@
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
 
-#include <qpdf/Pipeline.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
+#include "write/PdfDocument.h"
 
 #include <cstring>
-#include <functional>
-#include <map>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
 
 namespace vornalis {
 
 namespace {
 
-using Object = QPDFObjectHandle;
-
 // Enough for the headers of any spread file: the writers put them first.
 constexpr std::size_t kHeadBytes = 64 * 1024;
-// Points are written to a ten-thousandth, trailing zeros dropped.
-constexpr int kPointDecimals = 4;
-
-// An image XObject to be: its size, its colour entries, its filter, and what
-// writes its data (already filtered) when the PDF is written.
-struct PdfImage {
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::map<std::string, Object> colourEntries;
-    Object filter;
-    Object decodeParms = Object::newNull();
-    std::function<void(Pipeline*)> writeData;
-};
 
 // The cause of a failure names the spread file.
 [[noreturn]] void FailWithSpreadFile(const std::string& path, const std::string& why) {
@@ -72,15 +46,11 @@ PdfImage JpegImage(const std::string& path, std::span<const std::uint8_t> head) 
     PdfImage image;
     image.width = header->width;
     image.height = header->height;
-    image.colourEntries = {
-        {"/ColorSpace", Object::newName(header->bitsPerPixel == 8 ? "/DeviceGray" : "/DeviceRGB")},
-        {"/BitsPerComponent", Object::newInteger(8)},
-    };
-    image.filter = Object::newName("/DCTDecode");
-    image.writeData = [path](Pipeline* pipeline) {
+    image.colours = header->bitsPerPixel == 8 ? PdfImage::Colours::grey : PdfImage::Colours::rgb;
+    image.data = PdfImage::Data::dct;
+    image.writeData = [path](ByteSink& out) {
         const std::vector<std::uint8_t> file = ReadSpreadFile(path);
-        pipeline->write(file.data(), file.size());
-        pipeline->finish();
+        out.Write(file.data(), file.size());
     };
     return image;
 }
@@ -141,44 +111,31 @@ PngLayout ReadPngLayout(const std::string& path, std::span<const std::uint8_t> h
     return layout;
 }
 
-int PngColours(const PngLayout& layout) {
-    return layout.colorType == kRgbType ? 3 : 1;
-}
-
-Object PngColourSpace(const PngLayout& layout) {
-    if (layout.colorType == kPaletteType) {
-        const long long highestIndex = static_cast<long long>(layout.palette.size() / 3) - 1;
-        return Object::newArray({Object::newName("/Indexed"), Object::newName("/DeviceRGB"),
-                                 Object::newInteger(highestIndex), Object::newString(layout.palette)});
-    }
-    return Object::newName(layout.colorType == kRgbType ? "/DeviceRGB" : "/DeviceGray");
+PdfImage::Colours PngColours(const PngLayout& layout) {
+    return layout.colorType == kPaletteType ? PdfImage::Colours::indexedRgb
+           : layout.colorType == kRgbType   ? PdfImage::Colours::rgb
+                                            : PdfImage::Colours::grey;
 }
 
 // A colour-key mask: the first fully transparent palette entry, or the
 // transparent colour's samples; nothing when neither is there.
-std::optional<Object> PngColourKeyMask(const PngLayout& layout) {
-    std::vector<Object> ranges;
+std::vector<std::int64_t> PngColourKeyMask(const PngLayout& layout) {
+    std::vector<std::int64_t> ranges;
     if (layout.colorType == kPaletteType) {
         for (std::size_t i = 0; i < layout.alphas.size(); ++i) {
             if (layout.alphas[i] == 0) {
-                ranges = {Object::newInteger(static_cast<long long>(i)),
-                          Object::newInteger(static_cast<long long>(i))};
-                break;
+                return {static_cast<std::int64_t>(i), static_cast<std::int64_t>(i)};
             }
         }
-    } else if (layout.colourKey.size() == static_cast<std::size_t>(PngColours(layout))) {
+    } else if (layout.colourKey.size() == (layout.colorType == kRgbType ? 3u : 1u)) {
         for (const std::uint16_t sample : layout.colourKey) {
-            ranges.push_back(Object::newInteger(sample));
-            ranges.push_back(Object::newInteger(sample));
+            ranges.insert(ranges.end(), {sample, sample});
         }
     }
-    if (ranges.empty()) {
-        return std::nullopt;
-    }
-    return Object::newArray(ranges);
+    return ranges;
 }
 
-void WritePngImageData(const std::string& path, Pipeline* pipeline) {
+void WritePngImageData(const std::string& path, ByteSink& out) {
     const std::vector<std::uint8_t> file = ReadSpreadFile(path);
     bool complete = false;
     VisitPngChunks(file, [&](const PngChunkView& chunk) {
@@ -186,7 +143,7 @@ void WritePngImageData(const std::string& path, Pipeline* pipeline) {
             return false;
         }
         if (chunk.Is("IDAT")) {
-            pipeline->write(chunk.data, chunk.length);
+            out.Write(chunk.data, chunk.length);
         }
         complete = chunk.Is("IEND");
         return !complete;
@@ -194,7 +151,6 @@ void WritePngImageData(const std::string& path, Pipeline* pipeline) {
     if (!complete) {
         FailWithSpreadFile(path, "the PNG file ends early");
     }
-    pipeline->finish();
 }
 
 PdfImage PngImage(const std::string& path, std::span<const std::uint8_t> head) {
@@ -202,42 +158,26 @@ PdfImage PngImage(const std::string& path, std::span<const std::uint8_t> head) {
     PdfImage image;
     image.width = layout.width;
     image.height = layout.height;
-    image.colourEntries = {
-        {"/ColorSpace", PngColourSpace(layout)},
-        {"/BitsPerComponent", Object::newInteger(layout.bitDepth)},
-    };
-    if (const auto mask = PngColourKeyMask(layout)) {
-        image.colourEntries["/Mask"] = *mask;
-    }
-    image.filter = Object::newName("/FlateDecode");
-    // The PNG predictors: each row starts with its filter type.
-    image.decodeParms = Object::newDictionary({
-        {"/Predictor", Object::newInteger(15)},
-        {"/Colors", Object::newInteger(PngColours(layout))},
-        {"/BitsPerComponent", Object::newInteger(layout.bitDepth)},
-        {"/Columns", Object::newInteger(layout.width)},
-    });
-    image.writeData = [path](Pipeline* pipeline) { WritePngImageData(path, pipeline); };
+    image.colours = PngColours(layout);
+    image.palette = layout.palette;
+    image.bitsPerComponent = layout.bitDepth;
+    image.data = PdfImage::Data::flatePngPredictors;
+    image.colourKeyMask = PngColourKeyMask(layout);
+    image.writeData = [path](ByteSink& out) { WritePngImageData(path, out); };
     return image;
 }
 
-// ---- BMP: the pixels as 8-bit RGB rows, Flate-compressed.
+// ---- BMP: the pixels as 8-bit RGB rows, which the PDF compresses.
 
-void WriteBmpPixels(const std::string& path, Pipeline* pipeline) {
+void WriteBmpPixels(const std::string& path, ByteSink& out) {
     Raster spread;
     DecodeBmp(ReadSpreadFile(path), spread);
-    // The fastest level: on scan-like pixels it is four times as fast as the
-    // default and makes a tenth more bytes. The level is qpdf's own setting
-    // for the whole process, and only this writer compresses.
-    Pl_Flate::setCompressionLevel(Z_BEST_SPEED);
-    Pl_Flate compressed("BMP pixels", pipeline, Pl_Flate::a_deflate);
     const RgbRowConverter converter(spread);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(spread.width) * 3);
     for (int y = 0; y < spread.height; ++y) {
         converter.Convert(y, row.data());
-        compressed.write(row.data(), row.size());
+        out.Write(row.data(), row.size());
     }
-    compressed.finish();
 }
 
 PdfImage BmpImage(const std::string& path, std::span<const std::uint8_t> head) {
@@ -248,12 +188,7 @@ PdfImage BmpImage(const std::string& path, std::span<const std::uint8_t> head) {
     PdfImage image;
     image.width = header->width;
     image.height = header->height;
-    image.colourEntries = {
-        {"/ColorSpace", Object::newName("/DeviceRGB")},
-        {"/BitsPerComponent", Object::newInteger(8)},
-    };
-    image.filter = Object::newName("/FlateDecode");
-    image.writeData = [path](Pipeline* pipeline) { WriteBmpPixels(path, pipeline); };
+    image.writeData = [path](ByteSink& out) { WriteBmpPixels(path, out); };
     return image;
 }
 
@@ -279,68 +214,6 @@ PdfImage SpreadImage(const std::string& path) {
     FailWithSpreadFile(path, "not a PNG, JPEG or BMP file");
 }
 
-// ---- The document.
-
-Object Points(std::int64_t pixels, std::uint32_t dotsPerInch) {
-    return Object::newReal(PdfPoints(pixels, dotsPerInch), kPointDecimals);
-}
-
-std::string PointsText(std::int64_t pixels, std::uint32_t dotsPerInch) {
-    return Points(pixels, dotsPerInch).unparse();
-}
-
-Object ImageObject(QPDF& pdf, PdfImage& image) {
-    Object stream = Object::newStream(&pdf);
-    Object dictionary = stream.getDict();
-    dictionary.replaceKey("/Type", Object::newName("/XObject"));
-    dictionary.replaceKey("/Subtype", Object::newName("/Image"));
-    dictionary.replaceKey("/Width", Object::newInteger(image.width));
-    dictionary.replaceKey("/Height", Object::newInteger(image.height));
-    for (const auto& [key, value] : image.colourEntries) {
-        dictionary.replaceKey(key, value);
-    }
-    stream.replaceStreamData(std::move(image.writeData), image.filter, image.decodeParms);
-    return stream;
-}
-
-// A page the size of its image at the booklet's resolution, the image filling it.
-Object PageObject(QPDF& pdf, const std::string& spreadFile, std::uint32_t dotsPerInch) {
-    PdfImage image = SpreadImage(spreadFile);
-    const std::string width = PointsText(image.width, dotsPerInch);
-    const std::string height = PointsText(image.height, dotsPerInch);
-    Object content = Object::newStream(&pdf, "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n");
-    const Object xObjects = Object::newDictionary({{"/Im0", ImageObject(pdf, image)}});
-    return pdf.makeIndirectObject(Object::newDictionary({
-        {"/Type", Object::newName("/Page")},
-        {"/MediaBox",
-         Object::newArray({Object::newInteger(0), Object::newInteger(0), Points(image.width, dotsPerInch),
-                           Points(image.height, dotsPerInch)})},
-        {"/Resources", Object::newDictionary({{"/XObject", xObjects}})},
-        {"/Contents", content},
-    }));
-}
-
-// Every page labelled with its label alone, as a prefix without numbering.
-Object PageLabels(const std::vector<BookletPdfPage>& pages) {
-    std::vector<Object> numbers;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        numbers.push_back(Object::newInteger(static_cast<long long>(i)));
-        numbers.push_back(Object::newDictionary({{"/P", Object::newUnicodeString(pages[i].label)}}));
-    }
-    return Object::newDictionary({{"/Nums", Object::newArray(numbers)}});
-}
-
-// Hands what the PDF writer makes to a byte sink.
-class SinkPipeline final : public Pipeline {
-public:
-    explicit SinkPipeline(ByteSink& out) : Pipeline("booklet PDF", nullptr), out_(out) {}
-    void write(unsigned char const* data, size_t size) override { out_.Write(data, size); }
-    void finish() override {}
-
-private:
-    ByteSink& out_;
-};
-
 } // namespace
 
 double PdfPoints(std::int64_t pixels, std::uint32_t dotsPerInch) {
@@ -351,24 +224,16 @@ void EncodeBookletPdf(const BookletPdf& booklet, ByteSink& out) {
     if (booklet.dotsPerInch == 0) {
         throw EngineError("a resolution of 0 dots per inch");
     }
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper document(pdf);
-    for (const BookletPdfPage& page : booklet.pages) {
-        document.addPage(QPDFPageObjectHelper(PageObject(pdf, page.spreadFile, booklet.dotsPerInch)), false);
+    std::vector<PdfPage> pages;
+    for (const BookletPdfPage& spread : booklet.pages) {
+        PdfPage page;
+        page.image = SpreadImage(spread.spreadFile);
+        page.width = PdfPoints(page.image.width, booklet.dotsPerInch);
+        page.height = PdfPoints(page.image.height, booklet.dotsPerInch);
+        page.label = spread.label;
+        pages.push_back(std::move(page));
     }
-    pdf.getRoot().replaceKey("/PageLabels", PageLabels(booklet.pages));
-    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(Object::newDictionary(
-                                             {{"/Title", Object::newUnicodeString(booklet.title)}})));
-
-    SinkPipeline sink(out);
-    QPDFWriter writer(pdf);
-    writer.setOutputPipeline(&sink);
-    // The image data go out exactly as given: nothing decoded, nothing recompressed.
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setCompressStreams(false);
-    writer.setDeterministicID(true);
-    writer.write();
+    EncodeImagePdf(pages, booklet.title, out);
 }
 
 } // namespace vornalis
