@@ -9,12 +9,13 @@
 #include "raster/ByteOrder.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
-
 #include "write/PdfDocument.h"
 
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vornalis {
 
