@@ -184,18 +184,20 @@ void AddBmpFixtures(Seeds& seeds) {
     }
 }
 
-// Rasters of every form through the engine's encoders, as the program writes its spreads.
+// Rasters of every form through the engine's encoders, as the program writes
+// its spreads: without a resolution, and with one for every other form.
 void AddEngineFiles(Seeds& seeds) {
     const Bytes content = {3, 141, 59, 26, 5, 35, 89, 79, 32, 38};
     for (int form = 0; form < kRasterForms; ++form) {
         Raster raster = MakeRaster(form, 6 + form, 3, content);
         const struct {
             std::vector<Bytes>& seeds;
-            void (*encode)(const Raster&, ByteSink&);
+            void (*encode)(const Raster&, ByteSink&, DotsPerInch);
         } outputs[] = {{seeds.png, EncodePng}, {seeds.jpeg, EncodeJpeg}, {seeds.bmp, EncodeBmp}};
+        const DotsPerInch resolution = form % 2 == 0 ? DotsPerInch() : DotsPerInch(300);
         for (const auto& output : outputs) {
             VectorSink sink;
-            output.encode(raster, sink);
+            output.encode(raster, sink, resolution);
             output.seeds.push_back(sink.bytes);
         }
         raster.traits.os2Header = true;
