@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vornalis {
@@ -515,8 +516,10 @@ TEST(RunJoin, DestinationRemovedPartWayFailsAtTheNextSpread) {
     fs::create_directory(destination);
     RecordingObserver observer;
     observer.onEvent = [&](const std::string& event) {
-        if (event == "written 0") {
-            fs::remove_all(destination);
+        // Workers may be creating the temporary files of later spreads in it
+        // meanwhile: removing goes on until the folder is gone.
+        std::error_code error;
+        while (event == "written 0" && (fs::remove_all(destination, error), fs::exists(destination))) {
         }
     };
     const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.string()), 0, observer);
