@@ -11,7 +11,10 @@
 #include "raster/RgbRows.h"
 #include "write/PdfDocument.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <string>
 #include <utility>
@@ -37,6 +40,52 @@ std::vector<std::uint8_t> ReadSpreadFile(const std::string& path) {
     }
 }
 
+// A spread file read from its start in blocks, so that the PDF writer never
+// holds a whole spread file beside its own copy of the image data.
+class SpreadFileStream {
+public:
+    explicit SpreadFileStream(const std::string& path) : path_(path), in_(path, std::ios::binary) {
+        if (!in_) {
+            FailWithSpreadFile(path, std::string("the file cannot be opened: ") + std::strerror(errno));
+        }
+    }
+
+    // Up to size bytes; fewer only at the end of the file.
+    std::size_t Read(std::uint8_t* data, std::size_t size) {
+        in_.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size));
+        if (in_.bad()) {
+            FailWithSpreadFile(path_, "the file cannot be read");
+        }
+        return static_cast<std::size_t>(in_.gcount());
+    }
+
+    // Exactly size bytes, to out or (without one) passed over.
+    void Pass(std::uint64_t size, ByteSink* out) {
+        while (size > 0) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, block_.size()));
+            if (Read(block_.data(), wanted) != wanted) {
+                FailWithSpreadFile(path_, "the file ends early");
+            }
+            if (out != nullptr) {
+                out->Write(block_.data(), wanted);
+            }
+            size -= wanted;
+        }
+    }
+
+    // Everything from here to the end, to out.
+    void CopyRest(ByteSink& out) {
+        while (const std::size_t count = Read(block_.data(), block_.size())) {
+            out.Write(block_.data(), count);
+        }
+    }
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(std::size_t{1} << 20);
+};
+
 // ---- JPEG: the file's bytes as they are.
 
 PdfImage JpegImage(const std::string& path, std::span<const std::uint8_t> head) {
@@ -49,10 +98,7 @@ PdfImage JpegImage(const std::string& path, std::span<const std::uint8_t> head) 
     image.height = header->height;
     image.colours = header->bitsPerPixel == 8 ? PdfImage::Colours::grey : PdfImage::Colours::rgb;
     image.data = PdfImage::Data::dct;
-    image.writeData = [path](ByteSink& out) {
-        const std::vector<std::uint8_t> file = ReadSpreadFile(path);
-        out.Write(file.data(), file.size());
-    };
+    image.writeData = [path](ByteSink& out) { SpreadFileStream(path).CopyRest(out); };
     return image;
 }
 
@@ -136,21 +182,21 @@ std::vector<std::int64_t> PngColourKeyMask(const PngLayout& layout) {
     return ranges;
 }
 
+// The data of every IDAT chunk, in order, up to IEND.
 void WritePngImageData(const std::string& path, ByteSink& out) {
-    const std::vector<std::uint8_t> file = ReadSpreadFile(path);
-    bool complete = false;
-    VisitPngChunks(file, [&](const PngChunkView& chunk) {
-        if (!chunk.whole) {
-            return false;
+    SpreadFileStream file(path);
+    file.Pass(kPngSignatureSize, nullptr);
+    for (;;) {
+        std::uint8_t lengthAndType[8];
+        if (file.Read(lengthAndType, sizeof lengthAndType) != sizeof lengthAndType) {
+            FailWithSpreadFile(path, "the PNG file ends early");
         }
-        if (chunk.Is("IDAT")) {
-            out.Write(chunk.data, chunk.length);
+        const bool imageData = std::memcmp(lengthAndType + 4, "IDAT", 4) == 0;
+        file.Pass(LoadBigEndian32(lengthAndType), imageData ? &out : nullptr);
+        file.Pass(4, nullptr); // the CRC
+        if (std::memcmp(lengthAndType + 4, "IEND", 4) == 0) {
+            return;
         }
-        complete = chunk.Is("IEND");
-        return !complete;
-    });
-    if (!complete) {
-        FailWithSpreadFile(path, "the PNG file ends early");
     }
 }
 

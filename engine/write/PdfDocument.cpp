@@ -89,7 +89,11 @@ void WriteImageData(const PdfImage& image, Pipeline* pipeline) {
     compressed.finish();
 }
 
-Object ImageObject(QPDF& pdf, const PdfImage& image) {
+// qpdf reports what a data writer raises in an error of its own; the first
+// such failure is kept here to be raised as it was.
+using DataFailure = std::exception_ptr;
+
+Object ImageObject(QPDF& pdf, const PdfImage& image, DataFailure& dataFailure) {
     Object stream = Object::newStream(&pdf);
     Object dictionary = stream.getDict();
     dictionary.replaceKey("/Type", Object::newName("/XObject"));
@@ -109,17 +113,26 @@ Object ImageObject(QPDF& pdf, const PdfImage& image) {
     const Object filter = Object::newName(dct ? "/DCTDecode" : "/FlateDecode");
     const Object decodeParms =
         image.data == PdfImage::Data::flatePngPredictors ? PngPredictors(image) : Object::newNull();
-    stream.replaceStreamData([&image](Pipeline* pipeline) { WriteImageData(image, pipeline); }, filter,
-                             decodeParms);
+    const auto writeData = [&image, &dataFailure](Pipeline* pipeline) {
+        try {
+            WriteImageData(image, pipeline);
+        } catch (...) {
+            if (!dataFailure) {
+                dataFailure = std::current_exception();
+            }
+            throw;
+        }
+    };
+    stream.replaceStreamData(writeData, filter, decodeParms);
     return stream;
 }
 
-Object PageObject(QPDF& pdf, const PdfPage& page) {
+Object PageObject(QPDF& pdf, const PdfPage& page, DataFailure& dataFailure) {
     Object width = Object::newReal(page.width, kPointDecimals);
     Object height = Object::newReal(page.height, kPointDecimals);
     const Object content =
         Object::newStream(&pdf, "q " + width.unparse() + " 0 0 " + height.unparse() + " 0 0 cm /Im0 Do Q\n");
-    const Object xObjects = Object::newDictionary({{"/Im0", ImageObject(pdf, page.image)}});
+    const Object xObjects = Object::newDictionary({{"/Im0", ImageObject(pdf, page.image, dataFailure)}});
     return pdf.makeIndirectObject(Object::newDictionary({
         {"/Type", Object::newName("/Page")},
         {"/MediaBox", Object::newArray({Object::newInteger(0), Object::newInteger(0), width, height})},
@@ -141,12 +154,13 @@ Object PageLabels(const std::vector<PdfPage>& pages) {
 } // namespace
 
 void EncodeImagePdf(const std::vector<PdfPage>& pages, const std::string& title, ByteSink& out) {
+    DataFailure dataFailure;
     try {
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper document(pdf);
         for (const PdfPage& page : pages) {
-            document.addPage(QPDFPageObjectHelper(PageObject(pdf, page)), false);
+            document.addPage(QPDFPageObjectHelper(PageObject(pdf, page, dataFailure)), false);
         }
         pdf.getRoot().replaceKey("/PageLabels", PageLabels(pages));
         pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(Object::newDictionary(
@@ -164,6 +178,9 @@ void EncodeImagePdf(const std::vector<PdfPage>& pages, const std::string& title,
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
+        if (dataFailure) {
+            std::rethrow_exception(dataFailure);
+        }
         throw EngineError(std::string("the PDF could not be made: ") + error.what());
     }
 }

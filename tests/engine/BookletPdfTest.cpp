@@ -221,12 +221,18 @@ TEST_F(BookletPdfFolder, BmpSpreadPixelsGoInAsFlateCompressedRgb) {
     }
 }
 
-TEST_F(BookletPdfFolder, SpreadFileMissingOrOfNoKnownKindFails) {
+TEST_F(BookletPdfFolder, SpreadFileMissingCutShortOrOfNoKnownKindFails) {
     const std::string missing = (folder.path() / "1a.png").string();
     const std::string text = (folder.path() / "1b.png").string();
     fixtures::WriteBytes(text, "not an image at all");
+    // Its header whole, its image data cut short.
+    const std::string cut = WriteSpreadFile(PatternSpread(300, 200, 24), "2a", "PNG");
+    const Bytes whole = FileBytes(cut);
+    fixtures::WriteBytes(
+        cut, std::string(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
     for (const auto& [file, cause] :
-         {std::pair{missing, ""}, std::pair{text, "not a PNG, JPEG or BMP file"}}) {
+         {std::pair{missing, "cannot be opened"}, std::pair{text, "not a PNG, JPEG or BMP file"},
+          std::pair{cut, "ends early"}}) {
         VectorSink sink;
         try {
             EncodeBookletPdf({{{file, "1a"}}, "t", 300}, sink);
