@@ -391,7 +391,9 @@ TEST(BatchFaults, KilledRunLeavesWholeSpreadsAndARerunCompletes) {
     const FolderBytes reference = ReadFolder(referenceFolder.path());
     const FolderBytes pagesBefore = ReadFolder(source.path());
 
-    BatchProcess run({source.text(), destination.text()}, {});
+    // One worker, so that the spreads after 1a are still to come when the kill
+    // lands: with a worker a core they may all be done by then.
+    BatchProcess run({"--jobs", "1", source.text(), destination.text()}, {});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(destination.path() / "1a.png") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
