@@ -6,14 +6,14 @@ namespace {
 
 constexpr int kMaxRightSide = 64;
 
-struct FormSpec {
+struct PixelForm {
     int bitsPerPixel;
     std::uint32_t redMask, greenMask, blueMask;
     bool masksFromFile;
     bool alphaComposited;
 };
 
-constexpr FormSpec kForms[kRasterForms] = {
+constexpr PixelForm kForms[kRasterForms] = {
     {1, 0, 0, 0, false, false},
     {4, 0, 0, 0, false, false},
     {8, 0, 0, 0, false, false},
@@ -44,17 +44,17 @@ private:
 } // namespace
 
 Raster MakeRaster(int form, int width, int height, const std::vector<std::uint8_t>& content) {
-    const FormSpec& spec = kForms[form % kRasterForms];
+    const PixelForm& pixelForm = kForms[form % kRasterForms];
     Raster raster;
-    raster.Reset(width, height, spec.bitsPerPixel);
-    raster.redMask = spec.redMask;
-    raster.greenMask = spec.greenMask;
-    raster.blueMask = spec.blueMask;
-    raster.traits.masksFromFile = spec.masksFromFile;
-    raster.traits.alphaComposited = spec.alphaComposited;
+    raster.Reset(width, height, pixelForm.bitsPerPixel);
+    raster.redMask = pixelForm.redMask;
+    raster.greenMask = pixelForm.greenMask;
+    raster.blueMask = pixelForm.blueMask;
+    raster.traits.masksFromFile = pixelForm.masksFromFile;
+    raster.traits.alphaComposited = pixelForm.alphaComposited;
     ContentStream stream(content);
-    if (spec.bitsPerPixel <= 8) {
-        raster.colorTable.resize(std::size_t{1} << spec.bitsPerPixel);
+    if (pixelForm.bitsPerPixel <= 8) {
+        raster.colorTable.resize(std::size_t{1} << pixelForm.bitsPerPixel);
         for (ColorEntry& entry : raster.colorTable) {
             entry = ColorEntry{stream.Next(), stream.Next(), stream.Next(), 0};
         }
