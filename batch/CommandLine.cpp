@@ -106,15 +106,19 @@ std::int32_t CreepPixels(const std::string& value) {
     return pixels;
 }
 
+bool IsDecimalDigits(const std::string& value) {
+    return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // "page", or a whole number of dots per inch that a JPEG file can record.
 ResolutionRequest ParseResolution(const std::string& value) {
     if (value == "page") {
         return {true, 0};
     }
-    const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
     std::uint32_t dotsPerInch = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), dotsPerInch);
-    if (!digitsOnly || error != std::errc() || dotsPerInch == 0 || dotsPerInch > kMaxDotsPerInch) {
+    if (!IsDecimalDigits(value) || error != std::errc() || dotsPerInch == 0 ||
+        dotsPerInch > kMaxDotsPerInch) {
         throw UsageError{"--dpi takes page or a whole number from 1 to " + std::to_string(kMaxDotsPerInch) +
                          ", not " + value};
     }
@@ -159,8 +163,7 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
 // A count of workers: decimal digits worth at least 1. A count beyond what
 // any machine has stands for no bound but the cores and the memory.
 unsigned ParseJobs(const std::string& value) {
-    const bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-    if (!digitsOnly || value.find_first_not_of('0') == std::string::npos) {
+    if (!IsDecimalDigits(value) || value.find_first_not_of('0') == std::string::npos) {
         throw UsageError{"--jobs takes a whole number of at least 1, not " + value};
     }
     unsigned jobs = 0;

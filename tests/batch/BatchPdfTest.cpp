@@ -9,6 +9,7 @@
 #include "fixtures/Files.h"
 #include "fixtures/PdfReading.h"
 #include "fixtures/PngFixtures.h"
+#include "raster/ByteOrder.h"
 #include "run/JoinRun.h"
 #include "write/SpreadWrite.h"
 
@@ -63,16 +64,6 @@ void WritePages(const fs::path& folder, const std::string& extension, std::size_
     }
 }
 
-std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at) {
-    return (std::uint32_t{bytes.at(at)} << 24) | (std::uint32_t{bytes.at(at + 1)} << 16) |
-           (std::uint32_t{bytes.at(at + 2)} << 8) | bytes.at(at + 3);
-}
-
-std::uint32_t LittleEndian32(const Bytes& bytes, std::size_t at) {
-    return bytes.at(at) | (std::uint32_t{bytes.at(at + 1)} << 8) | (std::uint32_t{bytes.at(at + 2)} << 16) |
-           (std::uint32_t{bytes.at(at + 3)} << 24);
-}
-
 // The resolution fields of a spread file as "unit x y" (JFIF), "x y 1"
 // (pHYs) or "x y" (BMP); empty for a PNG file without pHYs.
 std::string ResolutionFields(const fs::path& spread) {
@@ -85,14 +76,15 @@ std::string ResolutionFields(const fs::path& spread) {
             return {};
         }
         EXPECT_EQ(at + 12 + 9, firstImageData) << "pHYs comes just before the first IDAT";
-        return std::to_string(BigEndian32(file, at + 8)) + ' ' + std::to_string(BigEndian32(file, at + 12)) +
-               ' ' + std::to_string(file.at(at + 16));
+        return std::to_string(LoadBigEndian32(&file.at(at + 8))) + ' ' +
+               std::to_string(LoadBigEndian32(&file.at(at + 12))) + ' ' + std::to_string(file.at(at + 16));
     }
     if (extension == ".jpg") {
         return std::to_string(file.at(13)) + ' ' + std::to_string(file.at(14) * 256 + file.at(15)) + ' ' +
                std::to_string(file.at(16) * 256 + file.at(17));
     }
-    return std::to_string(LittleEndian32(file, 38)) + ' ' + std::to_string(LittleEndian32(file, 42));
+    return std::to_string(LoadLittleEndian32(&file.at(38))) + ' ' +
+           std::to_string(LoadLittleEndian32(&file.at(42)));
 }
 
 // The done-when run: four A4 pages at 300 dpi joined as JPEG, and the PDF of
