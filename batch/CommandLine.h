@@ -1,6 +1,7 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "codecs/Formats.h"
+#include "lists/Binding.h"
 #include "lists/NameList.h"
 #include "run/PrintOptions.h"
 
@@ -73,7 +74,7 @@ struct CommandLine {
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;
-    std::string formatText = "PNG";
+    SpreadFormat format = SpreadFormat::png;
     bool gutterChecked = false;
     std::string gutterText = "0";
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
