@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,11 @@ vornalis::PagePadding PaddingOfItem(int itemIndex) {
     default:
         return vornalis::PagePadding::None;
     }
+}
+
+// A length shown in millimetres, to the tenth the field shows.
+vornalis::PaperUnits Millimetres(double shown) {
+    return std::llround(shown * 10) * (vornalis::kUnitsPerMillimetre / 10);
 }
 
 std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings, std::size_t first,
@@ -88,6 +94,7 @@ void TForm2::ConnectHandlers() {
     const auto changed = [this] { emit SettingsChanged(); };
     connect(ui->Cmb_Hakushi, &QComboBox::currentIndexChanged, this, changed);
     connect(ui->Cmb_Ryomen, &QComboBox::currentIndexChanged, this, changed);
+    connect(ui->Edit_Creep, &QDoubleSpinBox::valueChanged, this, changed);
     connect(ui->Edit_Pdf, &QLineEdit::textChanged, this, changed);
     connect(ui->Button_Pdf, &QPushButton::clicked, this, [this] { Button_PdfClick(); });
     connect(sheets, &SheetsView::SheetClicked, this, [this](std::size_t sheet) { SheetClick(sheet); });
@@ -104,6 +111,7 @@ void TForm2::ConnectHandlers() {
 PrintSettings TForm2::Settings() const {
     PrintSettings settings;
     settings.padding = PaddingOfItem(ui->Cmb_Hakushi->currentIndex());
+    settings.creep = Millimetres(ui->Edit_Creep->value());
     settings.turnBacks = ui->Cmb_Ryomen->currentIndex() == 1;
     settings.pdfFile = ui->Edit_Pdf->text().toStdString();
     return settings;

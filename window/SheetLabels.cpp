@@ -1,6 +1,5 @@
 #include "SheetLabels.h"
 
-#include "compose/SpreadCompose.h"
 #include "lists/BookletPages.h"
 
 #include <utility>

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "ApplicationTitle.h"
 #include "WindowFixtures.h"
+#include "WindowTexts.h"
 
 #include "Error.h"
 #include "ErrorDisplay.h"

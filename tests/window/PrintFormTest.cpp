@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -209,25 +210,29 @@ void PrintFormTest::defaultsGiveTodaysFiles() {
 
 void PrintFormTest::eachSettingReachesTheRun_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<int>("item");
+    QTest::addColumn<double>("value");
     QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("rotateBacks");
+    QTest::addColumn<int>("creep");
     QTest::addColumn<bool>("pdf");
-    QTest::newRow("nothing changed") << "" << 0 << int(vornalis::PagePadding::None) << false << false;
+    const int none = int(vornalis::PagePadding::None);
+    QTest::newRow("nothing changed") << "" << 0.0 << none << false << 0 << false;
     QTest::newRow("blank pages at the end")
-        << "Cmb_Hakushi" << 1 << int(vornalis::PagePadding::End) << false << false;
+        << "Cmb_Hakushi" << 1.0 << int(vornalis::PagePadding::End) << false << 0 << false;
     QTest::newRow("blank pages before the back cover")
-        << "Cmb_Hakushi" << 2 << int(vornalis::PagePadding::BeforeLast) << false << false;
-    QTest::newRow("duplex bound at the long edge")
-        << "Cmb_Ryomen" << 1 << int(vornalis::PagePadding::None) << true << false;
-    QTest::newRow("booklet PDF") << "Button_Pdf" << 0 << int(vornalis::PagePadding::None) << false << true;
+        << "Cmb_Hakushi" << 2.0 << int(vornalis::PagePadding::BeforeLast) << false << 0 << false;
+    // 2.5 mm at the first page's 600 dpi is 59.06 pixels.
+    QTest::newRow("creep in mm") << "Edit_Creep" << 2.5 << none << false << 59 << false;
+    QTest::newRow("duplex bound at the long edge") << "Cmb_Ryomen" << 1.0 << none << true << 0 << false;
+    QTest::newRow("booklet PDF") << "Button_Pdf" << 0.0 << none << false << 0 << true;
 }
 
 void PrintFormTest::eachSettingReachesTheRun() {
     QFETCH(QString, control);
-    QFETCH(int, item);
+    QFETCH(double, value);
     QFETCH(int, padding);
     QFETCH(bool, rotateBacks);
+    QFETCH(int, creep);
     QFETCH(bool, pdf);
     Window window;
     std::optional<vornalis::PrintOptions> received;
@@ -239,7 +244,7 @@ void PrintFormTest::eachSettingReachesTheRun() {
     QVERIFY(window.Show());
     QTemporaryDir source;
     WritePages(source.path(), 4);
-    // A page recording 600 dots per inch: the PDF is made at the first page's resolution.
+    // A first page recording 600 dots per inch: lengths on paper and the PDF are measured at it.
     QImage first(QDir(source.path()).filePath(QStringLiteral("p01.png")));
     first.setDotsPerMeterX(23622);
     first.setDotsPerMeterY(23622);
@@ -251,17 +256,20 @@ void PrintFormTest::eachSettingReachesTheRun() {
         window.dialogs.saveFileAnswers = {pdfFile};
         QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
         QCOMPARE(Find<QLineEdit>(printForm, "Edit_Pdf")->text(), pdfFile);
-    } else if (!control.isEmpty()) {
-        Find<QComboBox>(printForm, qPrintable(control))->setCurrentIndex(item);
+    } else if (auto* combo = printForm->findChild<QComboBox*>(control)) {
+        combo->setCurrentIndex(int(value));
+    } else if (auto* length = printForm->findChild<QDoubleSpinBox*>(control)) {
+        length->setValue(value);
     }
 
     QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
     QVERIFY(received.has_value());
     QCOMPARE(int(received->padding), padding);
     QCOMPARE(received->rotateBacks, rotateBacks);
+    QCOMPARE(received->creep, creep);
     QCOMPARE(received->pdfFile, pdf ? pdfFile.toStdString() : std::string());
-    QCOMPARE(received->pdfDotsPerInch, pdf ? 600u : vornalis::PrintOptions().pdfDotsPerInch);
-    QCOMPARE(received->creep, 0);
+    const bool onPaper = pdf || creep != 0;
+    QCOMPARE(received->bookletDotsPerInch, onPaper ? 600u : vornalis::PrintOptions().bookletDotsPerInch);
     QVERIFY(received->previewFile.empty());
     QVERIFY(!received->spreadResolution);
 }
