@@ -30,13 +30,20 @@ struct SpreadFormat {
     const char* text;
     const char* extension;
     const char* name; // as failures show it
-    void (*encode)(const Raster&, ByteSink&, DotsPerInch);
+    // The last argument: how many threads the encoder may take.
+    void (*encode)(const Raster&, ByteSink&, DotsPerInch, unsigned);
 };
 
 constexpr SpreadFormat kSpreadFormats[] = {
-    {"PNG", ".png", "PNG", &EncodePng},
-    {"JPG", ".jpg", "JPEG", &EncodeJpeg},
-    {"BMP", ".bmp", "BMP", &EncodeBmp},
+    {"PNG", ".png", "PNG", &EncodePngInParallel},
+    {"JPG", ".jpg", "JPEG",
+     [](const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch, unsigned) {
+         EncodeJpeg(spread, out, dotsPerInch);
+     }},
+    {"BMP", ".bmp", "BMP",
+     [](const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch, unsigned) {
+         EncodeBmp(spread, out, dotsPerInch);
+     }},
 };
 
 const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
@@ -107,10 +114,10 @@ class EncodedSpreadFile final : public PendingSpreadFile {
 public:
     EncodedSpreadFile(const Raster& spread, const SpreadFormat& format, const std::string& destFolderText,
                       const std::string& tmpFileName, const std::vector<std::string>& pageFiles,
-                      DotsPerInch dotsPerInch)
+                      DotsPerInch dotsPerInch, unsigned encoderThreads)
         : format_(format), tmpFileName_(tmpFileName),
-          file_([&](ByteSink& sink) { format.encode(spread, sink, dotsPerInch); }, destFolderText,
-                tmpFileName + format.extension, pageFiles) {}
+          file_([&](ByteSink& sink) { format.encode(spread, sink, dotsPerInch, encoderThreads); },
+                destFolderText, tmpFileName + format.extension, pageFiles) {}
 
     void Commit() override {
         InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
@@ -144,7 +151,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
                                                      const std::string& tmpFileName,
                                                      const std::string& formatText,
                                                      const std::vector<std::string>& pageFiles,
-                                                     DotsPerInch dotsPerInch) {
+                                                     DotsPerInch dotsPerInch, unsigned encoderThreads) {
     const SpreadFormat* format = FindSpreadFormat(formatText);
     if (format == nullptr) {
         return nullptr;
@@ -157,7 +164,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
             throw EngineError("it is not a plain file name");
         }
         return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName, pageFiles,
-                                                   dotsPerInch);
+                                                   dotsPerInch, encoderThreads);
     });
 }
 

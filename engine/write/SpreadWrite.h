@@ -42,13 +42,13 @@ public:
 // The first half of WriteSpread: every check and the whole encoding, up to the
 // rename. A spread whose file is one of pageFiles (by identity, whatever the
 // spelling) is refused: renaming over it would destroy that page. With a
-// resolution given, the file records it. Returns nothing for a format text
-// that writes nothing.
-std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
-                                                     const std::string& tmpFileName,
-                                                     const std::string& formatText,
-                                                     const std::vector<std::string>& pageFiles,
-                                                     DotsPerInch dotsPerInch = {});
+// resolution given, the file records it. The encoder may take up to
+// encoderThreads threads (PNG's compression does), which never changes the
+// file's bytes. Returns nothing for a format text that writes nothing.
+std::unique_ptr<PendingSpreadFile>
+PrepareSpreadFile(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
+                  const std::string& formatText, const std::vector<std::string>& pageFiles,
+                  DotsPerInch dotsPerInch = {}, unsigned encoderThreads = 1);
 
 // Puts the bytes of a whole file into the sink.
 using FileEncoder = std::function<void(ByteSink&)>;
