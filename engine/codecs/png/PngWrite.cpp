@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "codecs/png/Level7Deflate.h"
+#include "codecs/png/PngChunks.h"
 #include "raster/ByteOrder.h"
 #include "raster/RgbRows.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::size_t kMaxIdatBytes = 65535;
 constexpr std::uint8_t kSubFilter = 1;
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // A chunk laid out in one buffer: length, type, data, CRC, so that it goes to
 // the sink in one write.
@@ -258,7 +258,7 @@ template <class ImageData> void WriteImageData(const Raster& spread, ImageData& 
 void EncodePngInParallel(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch,
                          unsigned deflateThreads) {
     CheckEncodable(spread);
-    out.Write(kSignature, sizeof kSignature);
+    out.Write(kPngSignature, kPngSignatureSize);
     EmitChunk("IHDR", HeaderData(spread), out);
     if (IsPaletteImage(spread)) {
         const auto palette = PaletteOf(spread);
