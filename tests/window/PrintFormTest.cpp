@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -123,6 +124,7 @@ private slots:
     void eachSettingReachesTheRun();
     void paddingGivesTheNamesOfThePaddedBooklet();
     void cancelledPdfBrowseChangesNothing();
+    void printSettingsTakeNoInputDuringARun();
 
     void previewShowsEverySheetWithItsPages();
     void previewFollowsTheListsAndSettings();
@@ -319,6 +321,34 @@ void PrintFormTest::cancelledPdfBrowseChangesNothing() {
     QCOMPARE(window.dialogs.saveCaptions.size(), 1);
     QCOMPARE(pdfField->text(), QStringLiteral("/tmp/kept.pdf"));
     QCOMPARE(printForm->Settings().pdfFile, std::string("/tmp/kept.pdf"));
+}
+
+void PrintFormTest::printSettingsTakeNoInputDuringARun() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* padding = Find<QComboBox>(printForm, "Cmb_Hakushi");
+    bool checkedDuringRun = false;
+    QTimer::singleShot(0, &window.form, [&] {
+        const auto release = qScopeGuard([&] { window.runner.gate.release(); });
+        QTRY_VERIFY(window.form.IsJoinRunning());
+        padding->setFocus();
+        QTest::keyClick(padding, Qt::Key_Down);
+        QTest::keyClick(printForm->windowHandle(), Qt::Key_Down, Qt::NoModifier);
+        QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
+        QCOMPARE(padding->currentIndex(), 0);
+        QVERIFY(window.dialogs.saveCaptions.isEmpty());
+        checkedDuringRun = true;
+    });
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(checkedDuringRun);
+    QCOMPARE(Items(window.Get<QListWidget>("List_A")), QStringList({"1a", "1b", "2a", "2b"}));
+
+    QTest::keyClick(padding, Qt::Key_Down);
+    QCOMPARE(padding->currentIndex(), 1);
 }
 
 // The engine's own thumbnails, labelled with the spread's name, sheet and side
