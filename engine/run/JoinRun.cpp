@@ -264,24 +264,42 @@ private:
         }
     }
 
-    // The booklet PDF of the spread files in place, titled with the source folder's name.
+    // The booklet PDF of the spread files in place, titled with the source
+    // folder's name; for a printer without duplex, one PDF of the fronts and
+    // one of the backs.
     void WritePdf() {
         try {
-            BookletPdf booklet;
-            booklet.title = FolderName(settings_.sourceFolderText);
-            booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
-            const std::string extension = SpreadFileExtension(settings_.formatText);
-            for (std::size_t i = 0; i < slots_.size(); ++i) {
-                const std::string& name = settings_.nameList[i];
-                booklet.pages.push_back(
-                    {JoinFolderAndName(settings_.destFolderText, name + extension), name});
+            const std::optional<ManualDuplex>& manual = settings_.print.manualDuplex;
+            if (!manual) {
+                WriteBookletPdf(settings_.print.pdfFile, PdfPages(SpreadsInOrder(slots_.size()), false));
+                return;
             }
-            WriteFileAt(
-                settings_.print.pdfFile, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); },
-                pageFiles_);
+            const BackOrder order = manual->backs;
+            WriteBookletPdf(settings_.print.pdfFile, PdfPages(FrontSpreads(slots_.size()), false));
+            WriteBookletPdf(BacksPdfFile(settings_.print.pdfFile),
+                            PdfPages(BackSpreads(slots_.size(), order), manual->turnBacks));
         } catch (...) {
             outcome_.pdfFailure = CurrentExceptionMessage();
         }
+    }
+
+    std::vector<BookletPdfPage> PdfPages(const std::vector<std::size_t>& spreads, bool turned) const {
+        const std::string extension = SpreadFileExtension(settings_.formatText);
+        std::vector<BookletPdfPage> pages;
+        for (const std::size_t i : spreads) {
+            const std::string& name = settings_.nameList[i];
+            pages.push_back({JoinFolderAndName(settings_.destFolderText, name + extension), name, turned});
+        }
+        return pages;
+    }
+
+    void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
+        BookletPdf booklet;
+        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
+        booklet.pages = std::move(pages);
+        WriteFileAt(
+            file, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); }, pageFiles_);
     }
 
     bool FailedBefore(std::size_t end) const {

@@ -4,9 +4,22 @@
 #include "lists/BookletPages.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vornalis {
+
+// Fronts and backs printed one after the other, the stack turned over by hand
+// between them: with a booklet PDF asked for, the fronts go to that file and
+// the backs to a second one.
+struct ManualDuplex {
+    BackOrder backs = BackOrder::reverse;
+    bool turnBacks = false; // every page of the backs' PDF turned by 180 degrees
+};
+
+// Where each page of the booklet shows its number: nowhere, at the bottom
+// corner on the fold's side, or at the bottom corner on the outer side.
+enum class PageNumbers { none, fold, outside };
 
 // What a run adds for printing the booklet. The defaults, which the window
 // passes, make the run as the window has always made it.
@@ -18,7 +31,12 @@ struct PrintOptions {
 
     DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
     std::string pdfFile;          // where the booklet PDF goes; empty for none
+    // The booklet's resolution: the PDF's pages are made at it, and the page
+    // numbers are sized by it.
     std::uint32_t pdfDotsPerInch = 300;
+
+    std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
+    PageNumbers pageNumbers = PageNumbers::none;
 };
 
 } // namespace vornalis

@@ -6,6 +6,7 @@
 #include "codecs/jpeg/JpegProbe.h"
 #include "codecs/png/PngChunks.h"
 #include "decode/PageDecode.h"
+#include "lists/Paths.h"
 #include "raster/ByteOrder.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
@@ -263,6 +264,11 @@ PdfImage SpreadImage(const std::string& path) {
 
 } // namespace
 
+std::string BacksPdfFile(const std::string& pdfFile) {
+    const std::string extension = ExtensionOf(pdfFile);
+    return pdfFile.substr(0, pdfFile.size() - extension.size()) + "-backs" + extension;
+}
+
 double PdfPoints(std::int64_t pixels, std::uint32_t dotsPerInch) {
     return static_cast<double>(pixels) * 72.0 / static_cast<double>(dotsPerInch);
 }
@@ -278,6 +284,7 @@ void EncodeBookletPdf(const BookletPdf& booklet, ByteSink& out) {
         page.width = PdfPoints(page.image.width, booklet.dotsPerInch);
         page.height = PdfPoints(page.image.height, booklet.dotsPerInch);
         page.label = spread.label;
+        page.turned = spread.turned;
         pages.push_back(std::move(page));
     }
     EncodeImagePdf(pages, booklet.title, out);
