@@ -14,6 +14,7 @@
 #include "lists/Paths.h"
 #include "run/JoinRun.h"
 #include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
@@ -80,27 +81,43 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
-// The resolution the spread files record and the PDF is made at: the one
-// --dpi gives, or the first page's own; a PDF without one is made at 300 dpi.
+// The resolution the spread files record, the PDF is made at and the page
+// numbers are sized by: the one --dpi gives, or the first page's own; a
+// booklet without one is made at 300 dpi.
 void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    const bool pdf = !settings.print.pdfFile.empty();
+    const bool pageNumbers = settings.print.pageNumbers != PageNumbers::none;
     DotsPerInch chosen;
     if (line.resolution) {
         chosen = line.resolution->fromFirstPage
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (!settings.print.pdfFile.empty()) {
+    } else if (pdf || pageNumbers) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
     settings.print.pdfDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (settings.print.pdfFile.empty() && !line.resolution)) {
+    if (chosen || (!pdf && !pageNumbers && !line.resolution)) {
         return;
     }
+    const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
+    std::string consequence = pdf ? "the PDF is made at " + fallback : std::string();
+    if (!pdf && line.resolution) {
+        consequence = "the spread files record none";
+    }
+    if (!pdf && pageNumbers) {
+        consequence +=
+            (consequence.empty() ? "" : " and ") + std::string("the page numbers are sized for ") + fallback;
+    }
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
-    Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (settings.print.pdfFile.empty()
-                     ? std::string("the spread files record none")
-                     : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) + " dpi")});
+    Warn(line, {"the first page, " + firstPage + ", records no resolution; " + consequence});
+}
+
+// Text in pictures needs the font before the run starts.
+void RequireFontIfDrawing(const PrintOptions& print) {
+    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+        RequireTextFont();
+    }
 }
 
 // A file written after the spreads that could not be: the spreads stay.
@@ -165,6 +182,7 @@ int JoinFolder(const CommandLine& line) {
         return kExitNotStarted;
     }
     CheckPdfFiles(settings);
+    RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,

@@ -77,6 +77,7 @@ struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
     Thumbnail thumbnail;                     // when a preview is asked for
+    SpreadAreas areas;                       // where its pages lie, for the preview's labels
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -93,7 +94,9 @@ public:
                                        settings.binding,
                                        Nodo,
                                        settings.print.creep,
-                                       settings.print.rotateBacks},
+                                       settings.print.rotateBacks,
+                                       settings.print.pageNumbers,
+                                       PointsToPixels(kPageNumberPoints, settings.print.pdfDotsPerInch)},
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
@@ -152,7 +155,8 @@ private:
                 i = nextSpread_++;
             }
             try {
-                auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                SpreadAreas areas;
+                auto file = MakeSpreadFile(LeftImage, RightImage, i, areas);
                 Thumbnail thumbnail;
                 if (!settings_.print.previewFile.empty()) {
                     thumbnail = MakeThumbnail(LeftImage);
@@ -160,6 +164,7 @@ private:
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
+                slots_[i].areas = areas;
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
@@ -174,13 +179,14 @@ private:
         }
     }
 
-    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i) {
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i,
+                                                      SpreadAreas& areas) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(LeftImage, RightImage, i);
-        MakeSpread(LeftImage, RightImage, recipe_, i);
+        areas = MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
                                  pageFiles_, settings_.print.spreadResolution);
     }
@@ -253,11 +259,14 @@ private:
         const std::string& previewFile = settings_.print.previewFile;
         try {
             std::vector<Thumbnail> thumbnails;
-            for (SpreadSlot& slot : slots_) {
-                thumbnails.push_back(std::move(slot.thumbnail));
+            std::vector<PreviewLabels> labels;
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                thumbnails.push_back(std::move(slots_[i].thumbnail));
+                labels.push_back(LabelSpread(settings_.nameList[i], i, recipe_.booklet, recipe_.binding,
+                                             slots_[i].areas, recipe_.rotateBacks && IsBackOfSheet(i)));
             }
             Raster sheet;
-            MakePreviewSheet(sheet, thumbnails);
+            MakePreviewSheet(sheet, thumbnails, labels);
             WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();

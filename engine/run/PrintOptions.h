@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/Resolution.h"
+#include "compose/PageNumbers.h"
 #include "lists/BookletPages.h"
 
 #include <cstdint>
@@ -16,10 +17,6 @@ struct ManualDuplex {
     BackOrder backs = BackOrder::reverse;
     bool turnBacks = false; // every page of the backs' PDF turned by 180 degrees
 };
-
-// Where each page of the booklet shows its number: nowhere, at the bottom
-// corner on the fold's side, or at the bottom corner on the outer side.
-enum class PageNumbers { none, fold, outside };
 
 // What a run adds for printing the booklet. The defaults, which the window
 // passes, make the run as the window has always made it.

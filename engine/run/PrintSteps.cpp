@@ -149,9 +149,9 @@ std::string Japanese(const Names& items) {
 // The PDF with the sides it holds, or the spread files in order, as the object of a sentence.
 std::string JapaneseFiles(const Step& step, const char* sides) {
     if (step.files.size() == 1) {
-        return step.files[0] +
-               (sides[0] == '\0' ? "" : std::string("（") + sides + "：" + Japanese(step.sides) + "）") +
-               " を";
+        return step.files[0] + (sides[0] == '\0'
+                                    ? std::string(" を")
+                                    : std::string("（") + sides + "：" + Japanese(step.sides) + "）を");
     }
     return std::string(sides) + (sides[0] == '\0' ? "" : "の ") + Japanese(step.files) + " をこの順に";
 }
@@ -161,16 +161,16 @@ std::string JapaneseSheet(std::size_t sheet) {
 }
 
 std::string JapaneseNesting(const PrintSteps& plan) {
-    std::string text = "用紙を印刷された順に、a 面を外側にして重ねます：" + JapaneseSheet(0) + "（" +
+    std::string text = "用紙を印刷された順のまま、a 面を外側にして重ねます：" + JapaneseSheet(0) + "（" +
                        plan.spreadNames.at(0) + "、" + plan.spreadNames.at(1) + "）の内側に" +
                        JapaneseSheet(1);
     if (plan.sheetCount > 2) {
         text += "、" + JapaneseSheet(1) + "の内側に" + JapaneseSheet(2);
     }
     if (plan.sheetCount > 3) {
-        text += "、…と続け、いちばん内側が" + JapaneseSheet(plan.sheetCount - 1);
+        return text + "を入れ、以下同様に" + JapaneseSheet(plan.sheetCount - 1) + "まで続けます。";
     }
-    return text + "です。";
+    return text + "を入れます。";
 }
 
 std::string JapaneseStep(const PrintSteps& plan, const Step& step) {

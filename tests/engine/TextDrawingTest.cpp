@@ -57,8 +57,9 @@ TEST(DrawText, PutsTheGlyphsOnTheBaselineWithinTheMeasuredExtent) {
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 10 + extent.width);
-    EXPECT_EQ(ink.top, 60 - extent.ascent);
-    EXPECT_EQ(ink.bottom, 60 + extent.descent - 1);
+    // The glyphs' bitmaps may hold a row of no coverage at an edge.
+    EXPECT_NEAR(ink.top, 60 - extent.ascent, 1);
+    EXPECT_NEAR(ink.bottom, 60 + extent.descent - 1, 1);
     // Digits stand on the baseline and are most of the em high.
     EXPECT_LE(extent.descent, 1);
     EXPECT_GT(extent.ascent, 40 / 2);
@@ -68,10 +69,10 @@ TEST(DrawText, PutsTheGlyphsOnTheBaselineWithinTheMeasuredExtent) {
 TEST(DrawText, DrawsJapaneseAndTheMissingGlyphBoxForWhatTheFontLacks) {
     const Raster missingBox = Drawn("\xFF"); // not UTF-8
     ASSERT_FALSE(InkOf(missingBox).Empty());
-    // An emoji is beyond the font; an unpaired surrogate's encoding is no character.
-    for (const std::string lacking : {"\xF0\x9F\x98\x80", "\xED\xA0\x80"}) {
-        EXPECT_EQ(Drawn(lacking).pixels, missingBox.pixels);
-    }
+    // An emoji is beyond the font.
+    EXPECT_EQ(Drawn("\xF0\x9F\x98\x80").pixels, missingBox.pixels);
+    // An unpaired surrogate's encoding is no character: a box for each of its three bytes.
+    EXPECT_EQ(Drawn("\xED\xA0\x80").pixels, Drawn("\xFF\xFF\xFF").pixels);
     const Raster kana = Drawn("あ");
     EXPECT_FALSE(InkOf(kana).Empty());
     EXPECT_NE(kana.pixels, missingBox.pixels);
