@@ -96,7 +96,7 @@ public:
                                        settings.print.creep,
                                        settings.print.rotateBacks,
                                        settings.print.pageNumbers,
-                                       PointsToPixels(kPageNumberPoints, settings.print.pdfDotsPerInch)},
+                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch)},
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
@@ -305,7 +305,7 @@ private:
     void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
         BookletPdf booklet;
         booklet.title = FolderName(settings_.sourceFolderText);
-        booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
+        booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
         booklet.pages = std::move(pages);
         WriteFileAt(
             file, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); }, pageFiles_);

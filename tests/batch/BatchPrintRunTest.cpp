@@ -1,14 +1,19 @@
-// vornalis-batch --duplex, --backs, --backs-turn and --steps: how both sides of
-// the sheets get printed, and the steps the user is told.
+// vornalis-batch --duplex, --backs, --backs-turn, --steps, --page-numbers and
+// the labelled preview: how both sides of the sheets get printed, the steps
+// the user is told, and the text drawn into the pictures.
 
 #include "BatchProcess.h"
+#include "codecs/ByteSink.h"
+#include "codecs/png/PngWrite.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PdfReading.h"
+#include "raster/Raster.h"
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -216,6 +221,74 @@ TEST(BatchSteps, PrintsTheStepsForTheOptionsAndWritesNothing) {
     EXPECT_EQ(unpadded.exitCode, 2);
     EXPECT_TRUE(unpadded.out.empty());
     EXPECT_EQ(unpadded.err, std::string(kNotMultipleOfFourText) + "\n");
+}
+
+// A machine without the font refuses, before the run, every run that draws
+// text, and names the package to install; a run that draws none goes ahead.
+TEST(BatchText, NoFontIsACleanFailureBeforeTheRun) {
+    ScratchFolder source, scratch;
+    fixtures::WriteBooklet(source.path(), 4);
+    fixtures::WriteBytes(scratch.path() / "fonts.conf",
+                         "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    const std::vector<std::string> noFonts{"FONTCONFIG_FILE=" + (scratch.path() / "fonts.conf").string(),
+                                           "XDG_CACHE_HOME=" + scratch.text()};
+    for (const Arguments& drawing : {Arguments{"--page-numbers"}, Arguments{"--preview", "preview.png"}}) {
+        SCOPED_TRACE(Lines(drawing));
+        ScratchFolder destination;
+        const BatchResult result = RunBatch(batchtest::BatchCall{
+            With(With({"-q"}, drawing), {source.text(), destination.text()}), {}, noFonts, scratch.text()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_NE(result.err.find("install the Debian package fonts-ipafont-gothic"), std::string::npos)
+            << result.err;
+        EXPECT_TRUE(fs::is_empty(destination.path()));
+    }
+    ScratchFolder destination;
+    const BatchResult plain = RunBatch(
+        batchtest::BatchCall{{"-q", source.text(), destination.text()}, {}, noFonts, scratch.text()});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+}
+
+// Page numbers are sized at the booklet's resolution, which pages without one
+// leave at 300 dpi, as a warning says: 33 pixels to the em.
+TEST(BatchText, PageNumbersWithoutAResolutionAreMadeAt300Dpi) {
+    ScratchFolder source, numbered;
+    for (int k = 0; k < 4; ++k) {
+        Raster page;
+        page.Reset(200, 300, 24);
+        std::fill(page.pixels.begin(), page.pixels.end(), std::uint8_t{255});
+        VectorSink sink;
+        EncodePng(page, sink);
+        fixtures::WriteBytes(source.path() / ("p" + std::to_string(k) + ".png"),
+                             std::string(sink.bytes.begin(), sink.bytes.end()));
+    }
+    const BatchResult result = RunBatch({"--page-numbers", source.text(), numbered.text()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err.rfind("vornalis-batch: warning: the first page, p0.png, records no resolution; the "
+                               "booklet is made at 300 dpi\n",
+                               0),
+              0u)
+        << result.err;
+    // The number of page 1 stands on a baseline one em (33 pixels) above the
+    // bottom, its advance ending one em before the fold, and is most of an em high.
+    const fixtures::RgbImage spread = fixtures::ReadPng(numbered.path() / "1a.png");
+    int highest = spread.height;
+    int lowest = -1;
+    int rightmost = -1;
+    for (int y = 0; y < spread.height; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (spread.At(x, y) != Rgb{255, 255, 255}) {
+                highest = std::min(highest, y);
+                lowest = std::max(lowest, y);
+                rightmost = std::max(rightmost, x);
+            }
+        }
+    }
+    EXPECT_LE(lowest, 300 - 33);
+    EXPECT_GE(lowest, 300 - 33 - 4);
+    EXPECT_LE(rightmost, 200 - 33);
+    EXPECT_GE(rightmost, 200 - 33 - 12);
+    EXPECT_GE(lowest - highest, 20);
 }
 
 } // namespace
