@@ -7,7 +7,6 @@
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
-#include "compose/SpreadCompose.h"
 #include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
@@ -181,7 +180,7 @@ JoinSettings SettingsOf(const CommandLine& line) {
     settings.print = line.print;
     settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
     settings.binding = line.binding;
-    settings.formatText = line.formatText;
+    settings.format = line.format;
     settings.maxWorkers = line.jobs;
     Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     return settings;
@@ -228,7 +227,7 @@ int JoinFolder(const CommandLine& line) {
     CheckMargins(settings.print);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
-                                   SpreadFileExtension(settings.formatText)));
+                                   std::string(FormatOf(settings.format).extension)));
 
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);

@@ -1,7 +1,6 @@
 #include "compose/Preview.h"
 
 #include "Error.h"
-#include "compose/SpreadCompose.h"
 #include "raster/RgbRows.h"
 #include "text/TextDrawing.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compose/Binding.h"
 #include "compose/PageNumbers.h"
+#include "lists/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 

@@ -75,9 +75,9 @@ void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
 
 struct SpreadSlot {
     bool finished = false;
-    std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
-    Thumbnail thumbnail;                     // when a preview is asked for
-    SpreadAreas areas;                       // where its pages lie, for the preview's labels
+    std::unique_ptr<PendingSpreadFile> file;
+    Thumbnail thumbnail; // when a preview is asked for
+    SpreadAreas areas;   // where its pages lie, for the preview's labels
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -187,7 +187,7 @@ private:
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(LeftImage, RightImage, i);
         areas = MakeSpread(LeftImage, RightImage, recipe_, i);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.format,
                                  pageFiles_, settings_.print.spreadResolution);
     }
 
@@ -229,9 +229,7 @@ private:
             }
             file = std::move(slots_[i].file);
         }
-        if (file) {
-            file->Commit();
-        }
+        file->Commit();
         {
             std::lock_guard lock(mutex_);
             ++committed_;
@@ -293,7 +291,7 @@ private:
     }
 
     std::vector<BookletPdfPage> PdfPages(const std::vector<std::size_t>& spreads, bool turned) const {
-        const std::string extension = SpreadFileExtension(settings_.formatText);
+        const std::string extension(FormatOf(settings_.format).extension);
         std::vector<BookletPdfPage> pages;
         for (const std::size_t i : spreads) {
             const std::string& name = settings_.nameList[i];

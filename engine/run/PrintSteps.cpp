@@ -1,9 +1,9 @@
 #include "run/PrintSteps.h"
 
 #include "Error.h"
+#include "codecs/Formats.h"
 #include "lists/BookletPages.h"
 #include "write/BookletPdf.h"
-#include "write/SpreadWrite.h"
 
 namespace vornalis {
 
@@ -219,7 +219,7 @@ PrintRun PrintRunOf(const JoinSettings& settings) {
     run.pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
     run.binding = settings.binding;
     run.spreadNames = settings.nameList;
-    run.spreadExtension = SpreadFileExtension(settings.formatText);
+    run.spreadExtension = FormatOf(settings.format).extension;
     run.rotateBacks = settings.print.rotateBacks;
     run.manualDuplex = settings.print.manualDuplex;
     run.pdfFile = settings.print.pdfFile;
