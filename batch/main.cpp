@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace vornalis::batch {
 namespace {
 
@@ -87,18 +89,53 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (!settings.print.pdfFile.empty()) {
+    } else if (settings.print.WantsPdf()) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
     settings.print.pdfDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (settings.print.pdfFile.empty() && !line.resolution)) {
+    if (chosen || (!settings.print.WantsPdf() && !line.resolution)) {
         return;
     }
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (settings.print.pdfFile.empty()
+                (!settings.print.WantsPdf()
                      ? std::string("the spread files record none")
                      : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) + " dpi")});
+}
+
+// Raises UsageError, naming the option, when the run may not write its file at path.
+void CheckExtraFile(const JoinSettings& settings, const char* option, const std::string& path) {
+    std::optional<std::string> refusal;
+    try {
+        refusal = ExtraFileRefusal(settings, path);
+    } catch (const std::exception& error) {
+        throw UsageError{std::string(option) + ": " + path + ": " + error.what()};
+    }
+    if (refusal) {
+        throw UsageError{std::string(option) + " names " + *refusal + ": " + path};
+    }
+}
+
+// The preview and the PDF never replace a page, a spread, each other or
+// anything but a regular file, and a PDF never goes to a terminal.
+void CheckExtraFiles(const JoinSettings& settings) {
+    const PrintOptions& print = settings.print;
+    if (!print.previewFile.empty()) {
+        CheckExtraFile(settings, "--preview", print.previewFile);
+    }
+    if (!print.pdfFile.empty()) {
+        CheckExtraFile(settings, "--pdf", print.pdfFile);
+    }
+    if (!print.previewFile.empty() && !print.pdfFile.empty()) {
+        const std::string preview = FollowLinks(print.previewFile);
+        const std::string pdf = FollowLinks(print.pdfFile);
+        if (IsSamePath(preview, pdf) || IsOneOfFiles(pdf, {preview})) {
+            throw UsageError{"--pdf and --preview name the same file: " + print.pdfFile};
+        }
+    }
+    if (print.pdfToStandardOutput && ::isatty(STDOUT_FILENO) != 0) {
+        throw UsageError{"--pdf=- writes the PDF to standard output, which is a terminal"};
+    }
 }
 
 // A file written after the spreads that could not be: the spreads stay.
@@ -124,9 +161,7 @@ int JoinFolder(const CommandLine& line) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
-    if (!settings.print.pdfFile.empty() && IsOneOfFiles(settings.print.pdfFile, PageFiles(settings))) {
-        throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
-    }
+    CheckExtraFiles(settings);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
@@ -136,20 +171,22 @@ int JoinFolder(const CommandLine& line) {
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
+    // Standard output holds the PDF, when it goes there, and nothing else.
+    std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
         const std::string spreadName = failure->spreadIndex < settings.nameList.size()
                                            ? settings.nameList[failure->spreadIndex]
                                            : "number " + std::to_string(failure->spreadIndex + 1);
         std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
-        std::cout << kRunFailedText << '\n';
+        closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
         ReportExtraFailure("PDF", outcome.pdfFailure);
         if (outcome.previewFailure || outcome.pdfFailure) {
-            std::cout << kRunFailedText << '\n';
+            closing << kRunFailedText << '\n';
         }
     }
-    std::cout << kRunDoneText << '\n';
+    closing << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }

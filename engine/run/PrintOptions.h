@@ -16,9 +16,12 @@ struct PrintOptions {
     bool rotateBacks = false; // every b spread turned by 180 degrees
     std::string previewFile;  // where the preview sheet goes; empty for none
 
-    DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
-    std::string pdfFile;          // where the booklet PDF goes; empty for none
+    DotsPerInch spreadResolution;     // recorded in every spread file; none leaves the files without one
+    std::string pdfFile;              // where the booklet PDF goes; empty for none
+    bool pdfToStandardOutput = false; // the booklet PDF goes to standard output instead
     std::uint32_t pdfDotsPerInch = 300;
+
+    bool WantsPdf() const { return !pdfFile.empty() || pdfToStandardOutput; }
 };
 
 } // namespace vornalis
