@@ -251,5 +251,30 @@ TEST(BatchSafety, CleanUpRemovesOnlyTheProgramsOwnAbandonedTemporaryFiles) {
               (Names{".vornalis-other.png.Qw3rty", "booklet.pdf", "sheet.png"}));
 }
 
+// A pipe whose reader has gone: on standard error it only drops progress and
+// warnings; on standard output it is a failed write, told by exit status 2
+// after the run. Either way every spread is written and no temporary file stays.
+TEST(BatchSafety, ClosedPipeNeitherEndsTheRunNorPassesForSuccess) {
+    ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 16);
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0) << std::strerror(errno);
+    ::close(pipeEnds[0]);
+    for (const bool outputToo : {false, true}) {
+        SCOPED_TRACE(outputToo ? "standard output and error" : "standard error");
+        ScratchFolder destination;
+        BatchCall call{{source.text(), destination.text()}, {}, {}, {}};
+        call.errorDescriptor = pipeEnds[1];
+        call.outputDescriptor = outputToo ? pipeEnds[1] : -1;
+        const BatchResult result = RunBatch(call);
+        EXPECT_EQ(result.endingSignal, 0);
+        EXPECT_EQ(result.exitCode, outputToo ? 2 : 0);
+        EXPECT_EQ(result.out, outputToo ? "" : Lines({kRunDoneText}));
+        EXPECT_EQ(fixtures::FolderContent(destination.path()).size(), 8u);
+        EXPECT_EQ(HiddenFiles(destination.path()), Names{});
+    }
+    ::close(pipeEnds[1]);
+}
+
 } // namespace
 } // namespace vornalis
