@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "codecs/Resolution.h"
 #include "lists/IntegerText.h"
+#include "paper/Length.h"
+#include "paper/SheetSize.h"
 
 #include <charconv>
 #include <getopt.h>
@@ -32,7 +34,10 @@ enum OptionCode : int {
     kPreview,
     kPdf,
     kDpi,
-    kJobs
+    kJobs,
+    kPaper,
+    kScale,
+    kMargin
 };
 
 constexpr option kLongOptions[] = {
@@ -50,6 +55,9 @@ constexpr option kLongOptions[] = {
     {"pdf", required_argument, nullptr, kPdf},
     {"dpi", required_argument, nullptr, kDpi},
     {"jobs", required_argument, nullptr, kJobs},
+    {"paper", required_argument, nullptr, kPaper},
+    {"scale", required_argument, nullptr, kScale},
+    {"margin", required_argument, nullptr, kMargin},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -92,18 +100,72 @@ PagePadding PaddingOf(const std::string& value) {
     throw UsageError{"--pad takes end or before-last, not " + value};
 }
 
-// The creep text goes through StrToInt as the gutter text does.
-std::int32_t CreepPixels(const std::string& value) {
-    std::int32_t pixels = 0;
-    try {
-        pixels = StrToInt(value);
-    } catch (const EngineError& error) {
-        throw UsageError{std::string("--creep takes a number of pixels: ") + error.what()};
+// A length with a unit after its number; nothing for a bare number, which
+// the option reads as it always has. A unit-bearing text that is no length
+// the program knows is refused with the forms it takes.
+std::optional<Length> UnitLength(const std::string& option, const std::string& value) {
+    if (!LooksLikeLength(value)) {
+        return std::nullopt;
     }
-    if (pixels < 0) {
+    const auto length = ParseLength(value);
+    if (!length) {
+        throw UsageError{option + " takes " + kLengthFormsText + ", not " + value};
+    }
+    return length;
+}
+
+bool IsNegative(const Length& length) {
+    return length.inPixels ? length.pixels < 0 : length.units < 0;
+}
+
+// The creep text, a bare number going through StrToInt as the gutter text does.
+Length CreepLength(const std::string& value) {
+    Length creep;
+    if (const auto length = UnitLength("--creep", value)) {
+        creep = *length;
+    } else {
+        try {
+            creep.pixels = StrToInt(value);
+        } catch (const EngineError& error) {
+            throw UsageError{std::string("--creep takes a number of pixels: ") + error.what()};
+        }
+    }
+    if (IsNegative(creep)) {
         throw UsageError{"--creep cannot be negative: " + value};
     }
-    return pixels;
+    return creep;
+}
+
+Length MarginLength(const std::string& value) {
+    const auto margin = ParseLength(value);
+    if (!margin) {
+        throw UsageError{std::string("--margin takes ") + kLengthFormsText + ", not " + value};
+    }
+    if (IsNegative(*margin)) {
+        throw UsageError{"--margin cannot be negative: " + value};
+    }
+    return *margin;
+}
+
+SheetSize SheetOf(const std::string& value) {
+    const auto sheet = ParseSheetSize(value);
+    if (!sheet) {
+        throw UsageError{"--paper takes " + SheetFormsText() + ", not " + value};
+    }
+    return *sheet;
+}
+
+SheetScale ScaleOf(const std::string& value) {
+    if (value == "fit") {
+        return SheetScale::Fit;
+    }
+    if (value == "shrink") {
+        return SheetScale::Shrink;
+    }
+    if (value == "actual") {
+        return SheetScale::Actual;
+    }
+    throw UsageError{"--scale takes fit, shrink or actual, not " + value};
 }
 
 bool IsDecimalDigits(const std::string& value) {
@@ -132,6 +194,26 @@ std::string FileNameValue(const char* option, const char* value) {
     return value;
 }
 
+// The options that put the spreads on sheets of paper; false for any other option.
+bool TakeSheetOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
+    case kPaper:
+        line.print.sheet = SheetOf(value);
+        break;
+    case kScale:
+        line.print.sheetScale = ScaleOf(value);
+        line.sheetScaleGiven = true;
+        break;
+    case kMargin:
+        line.margin = MarginLength(value);
+        break;
+    default:
+        return false;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
+    return true;
+}
+
 // The options that pad, pair, creep, turn, preview and print the booklet;
 // false for any other option.
 bool TakePrintOption(CommandLine& line, int code, const char* value) {
@@ -146,7 +228,7 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
         line.print.rotateBacks = true;
         break;
     case kCreep:
-        line.print.creep = CreepPixels(value);
+        line.creep = CreepLength(value);
         break;
     case kPreview:
         line.print.previewFile = FileNameValue("--preview", value);
@@ -204,6 +286,7 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
     } else {
         line.gutterChecked = true;
         line.gutterText = value;
+        line.gutterLength = UnitLength("--gutter", value);
     }
     line.joinOnlyOptions.push_back(LongOptionName(code));
 }
@@ -213,6 +296,10 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
 void CheckOperands(const CommandLine& line) {
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
+    }
+    if (!line.print.sheet && (line.sheetScaleGiven || line.margin)) {
+        throw UsageError{std::string(line.sheetScaleGiven ? "--scale" : "--margin") +
+                         " goes only with --paper"};
     }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
@@ -256,7 +343,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
-            if (!TakePrintOption(line, code, optarg)) {
+            if (!TakePrintOption(line, code, optarg) && !TakeSheetOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "compose/Binding.h"
 #include "lists/NameList.h"
+#include "paper/Length.h"
 #include "run/PrintOptions.h"
 
 #include <cstdint>
@@ -25,7 +26,8 @@ inline constexpr const char* kOptionHelpText =
     "      --list             print the page files, a line \"--\", then the spread names\n"
     "      --binding=SIDE     right (the default) or left\n"
     "      --format=FORMAT    PNG (the default), JPG or BMP\n"
-    "      --gutter=PIXELS    a blank gutter of PIXELS between the two pages\n"
+    "      --gutter=PIXELS    a blank gutter of PIXELS between the two pages, or of a\n"
+    "                         length in mm or in (5mm, 0.2in)\n"
     "      --prefix=NAME      put NAME before every spread name\n"
     "      --digits=DIGITS    pad sheet numbers with zeros to DIGITS digits\n"
     "      --pad=WHERE        add blank pages up to a multiple of 4: at the end, or\n"
@@ -33,7 +35,7 @@ inline constexpr const char* kOptionHelpText =
     "      --pairs            with --list: one line per spread instead, NAME, LEFT and\n"
     "                         RIGHT page separated by tabs\n"
     "      --creep=PIXELS     move the pages of inner sheets toward the fold, up to\n"
-    "                         PIXELS on the innermost sheet\n"
+    "                         PIXELS (or a length: 1.5mm) on the innermost sheet\n"
     "      --rotate-back      turn every b spread by 180 degrees, for printers that\n"
     "                         turn the back of the sheet upside down\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
@@ -76,6 +78,10 @@ struct CommandLine {
     std::string formatText = "PNG";
     bool gutterChecked = false;
     std::string gutterText = "0";
+    std::optional<Length> gutterLength; // a gutter given with a unit; else the text is read as always
+    Length creep;                       // made pixels at the booklet's resolution
+    std::optional<Length> margin;       // likewise; given only with --paper
+    bool sheetScaleGiven = false;
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
     std::optional<ResolutionRequest> resolution;
     PrintOptions print;

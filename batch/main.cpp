@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "EndingSignals.h"
+#include "Error.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
@@ -12,6 +13,8 @@
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "lists/Paths.h"
+#include "paper/Length.h"
+#include "paper/SheetSize.h"
 #include "run/JoinRun.h"
 #include "write/SpreadWrite.h"
 
@@ -80,27 +83,71 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
-// The resolution the spread files record and the PDF is made at: the one
-// --dpi gives, or the first page's own; a PDF without one is made at 300 dpi.
+// Options whose outcome depends on the booklet's resolution beyond the PDF:
+// a sheet of paper, or a length in millimetres or inches.
+bool MeasuresOnPaper(const CommandLine& line) {
+    const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
+    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin);
+}
+
+// The booklet's resolution, which the spread files record, the PDF is made at
+// and sheets and lengths are measured in: the one --dpi gives, or the first
+// page's own; without one, 300 dpi.
 void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    const bool onPaper = MeasuresOnPaper(line);
     DotsPerInch chosen;
     if (line.resolution) {
         chosen = line.resolution->fromFirstPage
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (settings.print.WantsPdf()) {
+    } else if (settings.print.WantsPdf() || onPaper) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
-    settings.print.pdfDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (!settings.print.WantsPdf() && !line.resolution)) {
+    settings.print.bookletDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
+    if (chosen || (!settings.print.WantsPdf() && !line.resolution && !onPaper)) {
         return;
     }
+    const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (!settings.print.WantsPdf()
-                     ? std::string("the spread files record none")
-                     : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) + " dpi")});
+                (onPaper                      ? "the booklet is made at " + fallback
+                 : !settings.print.WantsPdf() ? std::string("the spread files record none")
+                                              : "the PDF is made at " + fallback)});
+}
+
+// A length in pixels at the resolution; one too long for that is bad usage of its option.
+std::int32_t PixelsOf(const char* option, const Length& length, std::uint32_t dotsPerInch) {
+    try {
+        return LengthPixels(length, dotsPerInch);
+    } catch (const EngineError& error) {
+        throw UsageError{std::string(option) + ": " + error.what()};
+    }
+}
+
+// The lengths given on paper, in pixels at the booklet's resolution; a gutter
+// without a unit is read as it always was.
+std::int32_t TakeLengths(const CommandLine& line, JoinSettings& settings) {
+    const std::uint32_t dotsPerInch = settings.print.bookletDotsPerInch;
+    settings.print.creep = PixelsOf("--creep", line.creep, dotsPerInch);
+    settings.print.sheetMargin = line.margin ? PixelsOf("--margin", *line.margin, dotsPerInch) : 0;
+    return line.gutterLength ? PixelsOf("--gutter", *line.gutterLength, dotsPerInch)
+                             : GutterWidth(line.gutterChecked, line.gutterText);
+}
+
+// A sheet whose margins leave nothing to print on is bad usage.
+void CheckMargins(const PrintOptions& print) {
+    if (!print.sheet) {
+        return;
+    }
+    const SheetPixels sheet = SheetSizeInPixels(*print.sheet, print.bookletDotsPerInch);
+    const SheetPixels inside = InsideMargins(sheet, print.sheetMargin);
+    if (inside.width <= 0 || inside.height <= 0) {
+        throw UsageError{"--margin leaves nothing of the sheet: " + std::to_string(print.sheetMargin) +
+                         " pixels on each side of " + std::to_string(sheet.width) + " x " +
+                         std::to_string(sheet.height) + " at " + std::to_string(print.bookletDotsPerInch) +
+                         " dpi"};
+    }
 }
 
 // Raises UsageError, naming the option, when the run may not write its file at path.
@@ -163,7 +210,8 @@ int JoinFolder(const CommandLine& line) {
     }
     CheckExtraFiles(settings);
     ChooseResolution(line, settings);
-    const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
+    const std::int32_t Nodo = TakeLengths(line, settings);
+    CheckMargins(settings.print);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
                                    SpreadFileExtension(settings.formatText)));

@@ -314,7 +314,7 @@ private:
         try {
             BookletPdf booklet;
             booklet.title = FolderName(settings_.sourceFolderText);
-            booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
+            booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
             const std::string extension = SpreadFileExtension(settings_.formatText);
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 const std::string& name = settings_.nameList[i];
