@@ -15,6 +15,9 @@
 #include "paper/Length.h"
 #include "paper/SheetSize.h"
 #include "run/JoinRun.h"
+#include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
+#include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
 #include <cerrno>
@@ -83,10 +86,12 @@ int ListFolder(const CommandLine& line) {
 }
 
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
-// a sheet of paper, or a length in millimetres or inches.
+// a sheet of paper, a length in millimetres or inches, or page numbers sized
+// in points.
 bool MeasuresOnPaper(const CommandLine& line) {
     const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
-    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin);
+    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
+           line.print.pageNumbers != PageNumbers::none;
 }
 
 // The booklet's resolution, which the spread files record, the PDF is made at
@@ -171,6 +176,10 @@ void CheckExtraFiles(const JoinSettings& settings) {
     }
     if (!print.pdfFile.empty()) {
         CheckExtraFile(settings, "--pdf", print.pdfFile);
+        // The backs' PDF beside it, for a printer without duplex.
+        if (print.manualDuplex) {
+            CheckExtraFile(settings, "--pdf", BacksPdfFile(print.pdfFile));
+        }
     }
     if (!print.previewFile.empty() && !print.pdfFile.empty()) {
         const std::string preview = FollowLinks(print.previewFile);
@@ -179,8 +188,18 @@ void CheckExtraFiles(const JoinSettings& settings) {
             throw UsageError{"--pdf and --preview name the same file: " + print.pdfFile};
         }
     }
+    if (print.pdfToStandardOutput && print.manualDuplex) {
+        throw UsageError{"--pdf=- writes one PDF, and --duplex=manual needs two"};
+    }
     if (print.pdfToStandardOutput && ::isatty(STDOUT_FILENO) != 0) {
         throw UsageError{"--pdf=- writes the PDF to standard output, which is a terminal"};
+    }
+}
+
+// Text in pictures needs the font before the run starts.
+void RequireFontIfDrawing(const PrintOptions& print) {
+    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+        RequireTextFont();
     }
 }
 
@@ -191,23 +210,45 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
     }
 }
 
-int JoinFolder(const CommandLine& line) {
+std::size_t BookletPageCount(const JoinSettings& settings) {
+    return PaddedPageCount(settings.pageList.size(), settings.print.padding);
+}
+
+// The run's settings from the arguments: its lists, binding, format and
+// print options. Warns of the source folder's traps.
+JoinSettings SettingsOf(const CommandLine& line) {
     JoinSettings settings;
     settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands[1];
+    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
     settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
-    const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
-    settings.nameList = BuildNameList(pageCount, line.naming);
+    settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
     settings.binding = line.binding;
     settings.format = line.format;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     settings.maxWorkers = line.jobs;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    return settings;
+}
+
+int PrintSteps(const CommandLine& line) {
+    const JoinSettings settings = SettingsOf(line);
+    if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
+        std::cerr << *refusal << '\n';
+        return kExitNotStarted;
+    }
+    std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    return kExitAllWritten;
+}
+
+int JoinFolder(const CommandLine& line) {
+    JoinSettings settings = SettingsOf(line);
+    const std::size_t pageCount = BookletPageCount(settings);
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
     CheckExtraFiles(settings);
+    RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
@@ -235,6 +276,10 @@ int JoinFolder(const CommandLine& line) {
     }
     closing << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
+    // Sides printed by hand need the steps; they are told once everything they name is written.
+    if (!failed && settings.print.manualDuplex) {
+        std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    }
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }
 
@@ -259,7 +304,10 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
-        return line.list ? ListFolder(line) : JoinFolder(line);
+        if (line.list) {
+            return ListFolder(line);
+        }
+        return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
     } catch (const std::exception& error) {

@@ -127,6 +127,7 @@ TEST(BatchSafety, OutputOnASpreadOrOnTheOtherOutputIsRefusedBeforeTheRun) {
     ScratchFolder source, destination, scratch;
     fixtures::WriteBooklet(source.path(), 8);
     fixtures::WriteBytes(destination.path() / "2b.png", "an older spread");
+    fs::create_symlink(destination.path() / "2b.png", destination.path() / "2b-backs.pdf");
     fs::create_symlink(destination.path() / "1a.png", scratch.path() / "to-1a.png");
     const std::string shared = (scratch.path() / "both.png").string();
     fs::create_symlink(shared, scratch.path() / "also-both.png");
@@ -151,6 +152,9 @@ TEST(BatchSafety, OutputOnASpreadOrOnTheOtherOutputIsRefusedBeforeTheRun) {
          spreads + "--pdf and --preview name the same file: " + scratch.text() + "/also-both.png"},
         {{"--preview=" + source.text() + "/p03.bmp"},
          spreads + "--preview names one of the pages: " + source.text() + "/p03.bmp"},
+        {{"--duplex=manual", "--pdf=" + destination.text() + "/2b.pdf"},
+         spreads + "--pdf names one of this run's spread files: " + destination.text() + "/2b-backs.pdf"},
+        {{"--duplex=manual", "--pdf=-"}, spreads + "--pdf=- writes one PDF, and --duplex=manual needs two"},
     };
     const auto pages = fixtures::FolderContent(source.path());
     for (const Case& c : cases) {
@@ -160,7 +164,7 @@ TEST(BatchSafety, OutputOnASpreadOrOnTheOtherOutputIsRefusedBeforeTheRun) {
         const BatchResult result = RunBatch(arguments);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(FirstLine(result.err), c.line);
-        EXPECT_EQ(fixtures::FolderContent(destination.path()), Names{"2b.png"});
+        EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"2b-backs.pdf", "2b.png"}));
         EXPECT_EQ(fixtures::FileText(destination.path() / "2b.png"), "an older spread");
         EXPECT_EQ(fixtures::FolderContent(source.path()), pages);
     }
