@@ -125,6 +125,8 @@ void TForm1::ConnectHandlers() {
 void TForm1::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const vornalis::EngineError& error) {
+        dialogs->ShowError(this, QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
     } catch (const std::exception& error) {
         dialogs->ShowError(this, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
     }

@@ -56,7 +56,9 @@ std::optional<std::string> JoinRefusal(std::size_t pageCount) {
 }
 
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
-    return gutterChecked ? StrToInt(gutterText) : 0;
+    return gutterChecked
+               ? AboutSubject({ErrorSubject::Kind::gutterText}, [&] { return StrToInt(gutterText); })
+               : 0;
 }
 
 namespace {

@@ -50,8 +50,8 @@ auto InWriteStage(const FileFormat& format, const std::string& tmpFileName, Step
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
-        throw EngineError(tmpFileName + std::string(format.extension) + ": " + std::string(format.name) +
-                          " spread cannot be written: " + error.what());
+        throw EngineError({ErrorSubject::Kind::spread, tmpFileName + std::string(format.extension)},
+                          std::string(format.name) + " spread cannot be written: " + error.what());
     }
 }
 
@@ -142,9 +142,11 @@ void WriteFileAt(const std::string& path, const std::string& formatName, const F
             name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
         EncodedFile(encode, folder, name, pageFiles).Commit();
     } catch (const std::bad_alloc&) {
-        throw EngineError(path + ": " + formatName + " file cannot be written: there is not enough memory");
+        throw EngineError({ErrorSubject::Kind::file, path},
+                          formatName + " file cannot be written: there is not enough memory");
     } catch (const std::exception& error) {
-        throw EngineError(path + ": " + formatName + " file cannot be written: " + error.what());
+        throw EngineError({ErrorSubject::Kind::file, path},
+                          formatName + " file cannot be written: " + error.what());
     }
 }
 
