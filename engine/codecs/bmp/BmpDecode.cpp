@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "codecs/bmp/BmpLayout.h"
 #include "raster/ByteOrder.h"
+#include "raster/MaskChannel.h"
 #include "raster/PackedIndex.h"
 
 #include <algorithm>
@@ -259,24 +260,20 @@ void WidenTwoBitRows(const std::uint8_t* pixels, std::size_t fileStride, const L
     }
 }
 
-// One bit-field channel scaled to 8 bits, rounding to the nearest level.
+// One bit-field channel of a 32-bit pixel, widened to 8 bits as a 16-bit
+// raster's channels are.
 class Channel {
 public:
     explicit Channel(std::uint32_t mask)
-        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), max_(mask >> shift_) {}
+        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)),
+          bits_(static_cast<int>(std::bit_width(mask >> shift_))) {}
 
-    std::uint8_t Extract(std::uint32_t pixel) const {
-        const std::uint64_t value = (pixel & mask_) >> shift_;
-        if (max_ == 0xFF || max_ == 0) {
-            return static_cast<std::uint8_t>(value);
-        }
-        return static_cast<std::uint8_t>((value * 255 + max_ / 2) / max_);
-    }
+    std::uint8_t Extract(std::uint32_t pixel) const { return WidenChannel((pixel & mask_) >> shift_, bits_); }
 
 private:
     std::uint32_t mask_;
     int shift_;
-    std::uint64_t max_;
+    int bits_;
 };
 
 void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raster& page) {
