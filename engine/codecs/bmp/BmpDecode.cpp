@@ -44,13 +44,6 @@ bool IsOs2V2HeaderSize(std::uint32_t size) {
     return size == 16 || size == 64;
 }
 
-struct Masks {
-    std::uint32_t red = 0;
-    std::uint32_t green = 0;
-    std::uint32_t blue = 0;
-    std::uint32_t alpha = 0;
-};
-
 // What the headers say, checked against the file's length.
 struct Layout {
     std::int64_t width = 0;
@@ -59,7 +52,7 @@ struct Layout {
     int bitCount = 0;
     std::uint32_t compression = kRgb;
     bool core = false;
-    Masks masks;
+    BitFieldMasks masks;
     std::size_t tableOffset = 0;
     std::size_t tableEntries = 0;
     std::size_t entrySize = 4;
@@ -71,7 +64,7 @@ bool IsContiguous(std::uint32_t mask) {
     return (shifted & (shifted + 1)) == 0;
 }
 
-void CheckMasks(const Masks& masks, int bitCount) {
+void CheckMasks(const BitFieldMasks& masks, int bitCount) {
     const std::uint32_t colorMasks[] = {masks.red, masks.green, masks.blue};
     for (const std::uint32_t mask : colorMasks) {
         if (mask == 0) {
