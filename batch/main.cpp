@@ -205,7 +205,7 @@ void CheckPdfFiles(const JoinSettings& settings) {
 int PrintSteps(const CommandLine& line) {
     const JoinSettings settings = SettingsOf(line);
     if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));

@@ -351,8 +351,8 @@ void TForm1::UpdatePreview() {
     }
     try {
         run.Nodo = vornalis::GutterWidth(ui->Box_Nodo->isChecked(), ui->Edit_Nodo->text().toStdString());
-    } catch (const std::exception& error) {
-        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
+    } catch (const vornalis::EngineError& error) {
+        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
         return;
     }
     run.settings = JoinSettingsFromControls();
