@@ -15,6 +15,9 @@
 #include "paper/Length.h"
 #include "paper/SheetSize.h"
 #include "run/JoinRun.h"
+#include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
+#include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
 #include <cerrno>
@@ -81,10 +84,12 @@ int ListFolder(const CommandLine& line) {
 }
 
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
-// a sheet of paper, or a length in millimetres or inches.
+// a sheet of paper, a length in millimetres or inches, or page numbers sized
+// in points.
 bool MeasuresOnPaper(const CommandLine& line) {
     const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
-    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin);
+    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
+           line.print.pageNumbers != PageNumbers::none;
 }
 
 // The booklet's resolution, which the spread files record, the PDF is made at
@@ -147,6 +152,13 @@ void CheckMargins(const PrintOptions& print) {
     }
 }
 
+// Text in pictures needs the font before the run starts.
+void RequireFontIfDrawing(const PrintOptions& print) {
+    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+        RequireTextFont();
+    }
+}
+
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
@@ -154,25 +166,62 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
     }
 }
 
-int JoinFolder(const CommandLine& line) {
+std::size_t BookletPageCount(const JoinSettings& settings) {
+    return PaddedPageCount(settings.pageList.size(), settings.print.padding);
+}
+
+// The run's settings from the arguments: its lists, binding, format and
+// print options. Warns of the source folder's traps.
+JoinSettings SettingsOf(const CommandLine& line) {
     JoinSettings settings;
     settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands[1];
+    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
     settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
-    const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
-    settings.nameList = BuildNameList(pageCount, line.naming);
+    settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
     settings.binding = line.binding;
     settings.format = line.format;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     settings.maxWorkers = line.jobs;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    return settings;
+}
+
+// The PDFs the run writes: the booklet's, and the backs' beside it for a
+// printer without duplex. None may replace a page.
+void CheckPdfFiles(const JoinSettings& settings) {
+    if (settings.print.pdfFile.empty()) {
+        return;
+    }
+    std::vector<std::string> pdfFiles{settings.print.pdfFile};
+    if (settings.print.manualDuplex) {
+        pdfFiles.push_back(BacksPdfFile(settings.print.pdfFile));
+    }
+    for (const std::string& file : pdfFiles) {
+        if (IsOneOfFiles(file, PageFiles(settings))) {
+            throw UsageError{"--pdf names one of the pages: " + file};
+        }
+    }
+}
+
+int PrintSteps(const CommandLine& line) {
+    const JoinSettings settings = SettingsOf(line);
+    if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
+        std::cerr << *refusal << '\n';
+        return kExitNotStarted;
+    }
+    std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    return kExitAllWritten;
+}
+
+int JoinFolder(const CommandLine& line) {
+    JoinSettings settings = SettingsOf(line);
+    const std::size_t pageCount = BookletPageCount(settings);
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
-    if (!settings.print.pdfFile.empty() && IsOneOfFiles(settings.print.pdfFile, PageFiles(settings))) {
-        throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
-    }
+    CheckPdfFiles(settings);
+    RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
@@ -198,6 +247,10 @@ int JoinFolder(const CommandLine& line) {
     }
     std::cout << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
+    // Sides printed by hand need the steps; they are told once everything they name is written.
+    if (!failed && settings.print.manualDuplex) {
+        std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    }
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }
 
@@ -222,7 +275,10 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
-        return line.list ? ListFolder(line) : JoinFolder(line);
+        if (line.list) {
+            return ListFolder(line);
+        }
+        return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
     } catch (const std::exception& error) {

@@ -51,7 +51,8 @@ PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std:
 
 } // namespace
 
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex) {
     const std::size_t pageCount = recipe.booklet.size();
     const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
     if (pair.left == spreadIndex) {
@@ -60,10 +61,14 @@ void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recip
         AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
     }
     const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
+    const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift);
+    DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
+                    recipe.pageNumberPixels);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
+    return areas;
 }
 
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
