@@ -37,7 +37,9 @@ enum OptionCode : int {
     kJobs,
     kPaper,
     kScale,
-    kMargin
+    kMargin,
+    kKeepColour,
+    kAlign
 };
 
 constexpr option kLongOptions[] = {
@@ -58,6 +60,8 @@ constexpr option kLongOptions[] = {
     {"paper", required_argument, nullptr, kPaper},
     {"scale", required_argument, nullptr, kScale},
     {"margin", required_argument, nullptr, kMargin},
+    {"keep-colour", no_argument, nullptr, kKeepColour},
+    {"align", required_argument, nullptr, kAlign},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -187,7 +191,21 @@ ResolutionRequest ParseResolution(const std::string& value) {
     return {false, dotsPerInch};
 }
 
-// The options that put the spreads on sheets of paper; false for any other option.
+PageAlign AlignOf(const std::string& value) {
+    if (value == "top") {
+        return PageAlign::Top;
+    }
+    if (value == "centre" || value == "center") {
+        return PageAlign::Centre;
+    }
+    if (value == "bottom") {
+        return PageAlign::Bottom;
+    }
+    throw UsageError{"--align takes top, centre (or center) or bottom, not " + value};
+}
+
+// The options that put the spreads on sheets of paper and shape how their
+// pages are joined; false for any other option.
 bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPaper:
@@ -199,6 +217,12 @@ bool TakeSheetOption(CommandLine& line, int code, const char* value) {
         break;
     case kMargin:
         line.margin = MarginLength(value);
+        break;
+    case kKeepColour:
+        line.print.keepColour = true;
+        break;
+    case kAlign:
+        line.print.align = AlignOf(value);
         break;
     default:
         return false;

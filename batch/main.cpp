@@ -177,6 +177,9 @@ int JoinFolder(const CommandLine& line) {
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
+    if (const auto plan = PlanBookletSheets(settings, Nodo)) {
+        Warn(line, plan->warnings);
+    }
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
                                    SpreadFileExtension(settings.formatText)));

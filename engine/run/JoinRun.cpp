@@ -6,6 +6,7 @@
 #include "lists/Paths.h"
 #include "raster/Raster.h"
 #include "run/MemoryBudget.h"
+#include "run/SheetPlan.h"
 #include "run/SpreadMake.h"
 #include "run/SystemFigures.h"
 #include "write/BookletPdf.h"
@@ -61,6 +62,20 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
 
 namespace {
 
+SpreadRecipe RecipeFor(const JoinSettings& settings, std::int32_t Nodo) {
+    const PrintOptions& print = settings.print;
+    return SpreadRecipe{settings.pageList,
+                        settings.sourceFolderText,
+                        PadPages(settings.pageList.size(), print.padding),
+                        settings.binding,
+                        Nodo,
+                        print.creep,
+                        print.rotateBacks,
+                        print.keepColour,
+                        print.align,
+                        std::nullopt};
+}
+
 // Gives a raster's buffer room for a page or spread of that many bytes before
 // it is decoded, so that neither decoding nor composing grows it: growing
 // holds the old and the new buffer at once. A buffer too small is given back
@@ -87,16 +102,13 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), recipe_{settings.pageList,
-                                       settings.sourceFolderText,
-                                       PadPages(settings.pageList.size(), settings.print.padding),
-                                       settings.binding,
-                                       Nodo,
-                                       settings.print.creep,
-                                       settings.print.rotateBacks},
-          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
+        : settings_(settings), recipe_(RecipeFor(settings, Nodo)), pageFiles_(PageFiles(settings)),
+          observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
+        if (!PlanTheSheets()) {
+            return outcome_;
+        }
         RemoveAbandonedSpreadFiles(settings_.destFolderText);
         std::vector<std::thread> workers;
         StartWorkers(workers);
@@ -115,6 +127,20 @@ public:
     }
 
 private:
+    // Settles the sheets the spreads go on, if any; false when that fails,
+    // which fails the first spread before any memory is taken.
+    bool PlanTheSheets() {
+        try {
+            if (const auto plan = PlanSheets(recipe_, settings_.print, settings_.nameList)) {
+                recipe_.sheetFit = plan->fit;
+            }
+            return true;
+        } catch (...) {
+            RecordFailure(0, CurrentExceptionMessage());
+            return false;
+        }
+    }
+
     // Workers that cannot be started leave the run to those that could; when
     // none could, the first spread fails with the reason.
     void StartWorkers(std::vector<std::thread>& workers) {
@@ -138,8 +164,7 @@ private:
     }
 
     void MakeSpreads() {
-        Raster LeftImage;
-        Raster RightImage;
+        SpreadRasters rasters;
         for (;;) {
             std::size_t i = 0;
             {
@@ -152,19 +177,15 @@ private:
                 i = nextSpread_++;
             }
             try {
-                auto file = MakeSpreadFile(LeftImage, RightImage, i);
                 Thumbnail thumbnail;
-                if (!settings_.print.previewFile.empty()) {
-                    thumbnail = MakeThumbnail(LeftImage);
-                }
+                auto file = MakeSpreadFile(rasters, i, thumbnail);
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
-                LeftImage = Raster();
-                RightImage = Raster();
+                rasters = SpreadRasters();
                 RecordFailure(i, MemoryShortText(EstimateSpread(recipe_, i).Total(),
                                                  MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
@@ -174,15 +195,20 @@ private:
         }
     }
 
-    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i) {
+    // Spread i made and encoded into its temporary file, and its thumbnail
+    // when a preview is asked for.
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(SpreadRasters& rasters, std::size_t i, Thumbnail& thumbnail) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
-        TakeMemoryFor(LeftImage, RightImage, i);
-        MakeSpread(LeftImage, RightImage, recipe_, i);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
-                                 pageFiles_, settings_.print.spreadResolution);
+        TakeMemoryFor(rasters.LeftImage, rasters.RightImage, i);
+        const Raster& side = MakeSpreadSide(rasters, recipe_, i);
+        if (!settings_.print.previewFile.empty()) {
+            thumbnail = MakeThumbnail(side);
+        }
+        return PrepareSpreadFile(side, settings_.destFolderText, tmpFileName, settings_.formatText, pageFiles_,
+                                 settings_.print.spreadResolution);
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
@@ -297,7 +323,7 @@ private:
     }
 
     const JoinSettings& settings_;
-    const SpreadRecipe recipe_;
+    SpreadRecipe recipe_; // its sheets settled before the workers start
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
@@ -317,6 +343,10 @@ private:
 };
 
 } // namespace
+
+std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo) {
+    return PlanSheets(RecipeFor(settings, Nodo), settings.print, settings.nameList);
+}
 
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {
     return JoinPipeline(settings, Nodo, observer).Run();

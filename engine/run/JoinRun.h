@@ -2,6 +2,7 @@
 
 #include "compose/Binding.h"
 #include "run/PrintOptions.h"
+#include "run/SheetPlan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,11 @@ std::vector<std::string> PageFiles(const JoinSettings& settings);
 
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
+
+// How the run will put the spreads on the sheets the print options ask for,
+// and what to warn of, as PlanSheets judges it; nothing when no sheet is
+// asked for. Raises EngineError for sheets the run would refuse.
+std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo);
 
 // What the run tells while it works. Called on the thread that runs the join.
 class JoinObserver {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "compose/Binding.h"
+#include "compose/SheetCompose.h"
+#include "compose/SpreadCompose.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 #include "run/MemoryBudget.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,17 @@ struct SpreadRecipe {
     std::int32_t Nodo = 0;
     std::int32_t creep = 0;
     bool rotateBacks = false;
+    bool keepColour = false;
+    PageAlign align = PageAlign::Top;
+    std::optional<SheetFit> sheetFit = std::nullopt; // none: the spreads are written as they are composed
+};
+
+// The rasters a worker keeps from one spread to the next.
+struct SpreadRasters {
+    Raster LeftImage;
+    Raster RightImage;
+    Raster sheet;
+    PixelBytes rgb; // a spread in 24 bits for resampling
 };
 
 // Spread i: pairs its pages, decodes them (page i first) into LeftImage and
@@ -32,8 +46,19 @@ struct SpreadRecipe {
 // it, or of the page list's first page when both are blank.
 void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex);
 
+// Spread i as it is written: made as MakeSpread makes it and, when the recipe
+// puts spreads on sheets, put on its sheet, which is then the side turned for
+// the back of a sheet. Returns the raster that holds it.
+const Raster& MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex);
+
+// The size of spread i as its pages' headers tell (a blank page as
+// MakeSpread makes it); nothing when a header cannot be read.
+std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex);
+
 // What making spread i takes, judged from the headers of its pages as
-// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes.
+// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes,
+// and so does a left page made true colour; a sheet counts with the room
+// its resampling takes.
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 } // namespace vornalis
