@@ -297,10 +297,11 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
     } else if (code == kJobs) {
         line.jobs = ParseJobs(value);
     } else if (code == kFormat) {
-        if (value != "PNG" && value != "JPG" && value != "BMP") {
-            throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
+        const FileFormat* format = FormatByOptionText(value);
+        if (format == nullptr) {
+            throw UsageError{"--format takes " + FormatChoices(&FileFormat::optionText) + ", not " + value};
         }
-        line.formatText = value;
+        line.format = format->format;
     } else {
         line.gutterChecked = true;
         line.gutterText = value;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "codecs/Formats.h"
+#include "lists/Binding.h"
 #include "lists/NameList.h"
 #include "paper/Length.h"
 #include "run/PrintOptions.h"
@@ -75,7 +76,7 @@ struct CommandLine {
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;
-    std::string formatText = "PNG";
+    SpreadFormat format = SpreadFormat::png;
     bool gutterChecked = false;
     std::string gutterText = "0";
     std::optional<Length> gutterLength; // a gutter given with a unit; else the text is read as always

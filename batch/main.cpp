@@ -7,7 +7,6 @@
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
-#include "compose/SpreadCompose.h"
 #include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
@@ -164,7 +163,7 @@ int JoinFolder(const CommandLine& line) {
     const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
     settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
-    settings.formatText = line.formatText;
+    settings.format = line.format;
     Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     settings.maxWorkers = line.jobs;
     if (const auto refusal = JoinRefusal(pageCount)) {
@@ -182,7 +181,7 @@ int JoinFolder(const CommandLine& line) {
     }
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
-                                   SpreadFileExtension(settings.formatText)));
+                                   std::string(FormatOf(settings.format).extension)));
 
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);

@@ -9,6 +9,13 @@ std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding) {
     return pageCount + 4 - pageCount % 4;
 }
 
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
+    const std::size_t partner = FileCount - 1 - spreadIndex;
+    const bool even = spreadIndex % 2 == 0;
+    const bool pageGoesLeft = even == (binding == Binding::right);
+    return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
+}
+
 std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding) {
     std::vector<BookletPage> pages;
     for (std::size_t k = 0; k < pageCount; ++k) {

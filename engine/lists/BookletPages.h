@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/Binding.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +30,16 @@ std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding);
 
 // The page's file name as the page list holds it, or kBlankPageText.
 const std::string& BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page);
+
+// Which pages share spread i: page i and its partner FileCount - 1 - i.
+struct PagePair {
+    std::size_t left = 0;
+    std::size_t right = 0;
+};
+
+// Under right binding the even spreads put page i on the left, under left
+// binding the odd ones do.
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding);
 
 // Spreads 2k and 2k + 1 are the front (a) and back (b) of sheet k, counted
 // from 0 for the outermost sheet.

@@ -1,6 +1,7 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
+#include "codecs/png/Level7Deflate.h"
 #include "compose/Preview.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
@@ -12,6 +13,7 @@
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -90,8 +92,8 @@ void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
 
 struct SpreadSlot {
     bool finished = false;
-    std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
-    Thumbnail thumbnail;                     // when a preview is asked for
+    std::unique_ptr<PendingSpreadFile> file;
+    Thumbnail thumbnail; // when a preview is asked for
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -148,9 +150,10 @@ private:
             return;
         }
         memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
-        const unsigned workerCount =
-            ChooseWorkerCount({CountUsableCores(), slots_.size(), settings_.maxWorkers, memoryAtHand_,
-                               EstimateSpread(recipe_, 0).Total()});
+        cores_ = CountUsableCores();
+        const unsigned workerCount = ChooseWorkerCount(
+            {cores_, slots_.size(), settings_.maxWorkers, memoryAtHand_, EstimateSpread(recipe_, 0).Total()});
+        workerCount_ = workerCount;
         spreadsAhead_ = 2 * std::size_t{workerCount};
         try {
             while (workers.size() < workerCount) {
@@ -207,8 +210,16 @@ private:
         if (!settings_.print.previewFile.empty()) {
             thumbnail = MakeThumbnail(side);
         }
-        return PrepareSpreadFile(side, settings_.destFolderText, tmpFileName, settings_.formatText, pageFiles_,
-                                 settings_.print.spreadResolution);
+        return PrepareSpreadFile(side, settings_.destFolderText, tmpFileName, settings_.format, pageFiles_,
+                                 settings_.print.spreadResolution, EncoderThreads(i));
+    }
+
+    // Spread i's share of the cores that the spreads being made leave idle:
+    // all of them for the last spread, or for a run that memory holds to one worker.
+    unsigned EncoderThreads(std::size_t i) const {
+        const auto busy = static_cast<unsigned>(std::min<std::size_t>(workerCount_, slots_.size() - i));
+        return ChooseEncoderThreads({cores_, busy, memoryAtHand_, EstimateSpread(recipe_, i).Total(),
+                                     Level7Deflater::MemoryPerThread()});
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
@@ -249,9 +260,7 @@ private:
             }
             file = std::move(slots_[i].file);
         }
-        if (file) {
-            file->Commit();
-        }
+        file->Commit();
         {
             std::lock_guard lock(mutex_);
             ++committed_;
@@ -296,7 +305,7 @@ private:
             BookletPdf booklet;
             booklet.title = FolderName(settings_.sourceFolderText);
             booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
-            const std::string extension = SpreadFileExtension(settings_.formatText);
+            const std::string extension(FormatOf(settings_.format).extension);
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 const std::string& name = settings_.nameList[i];
                 booklet.pages.push_back(
@@ -327,6 +336,8 @@ private:
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
+    unsigned cores_ = 1;
+    unsigned workerCount_ = 1;
 
     std::mutex mutex_;
     std::condition_variable spreadFinished_;

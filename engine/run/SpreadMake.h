@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compose/Binding.h"
 #include "compose/SheetCompose.h"
 #include "compose/SpreadCompose.h"
+#include "lists/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 #include "run/MemoryBudget.h"
