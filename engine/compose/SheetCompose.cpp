@@ -61,7 +61,8 @@ void CopyOntoSheet(Raster& sheet, const Raster& spread, const Placement& at) {
         std::uint8_t* to = sheet.Row(y);
         if (bitsPerPixel < 8) {
             for (int x = at.fromX; x < at.toX; ++x) {
-                WritePackedIndex(to, bitsPerPixel, x, ReadPackedIndex(from, bitsPerPixel, x - at.fromX + firstColumn));
+                WritePackedIndex(to, bitsPerPixel, x,
+                                 ReadPackedIndex(from, bitsPerPixel, x - at.fromX + firstColumn));
             }
         } else {
             const auto bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
@@ -110,8 +111,8 @@ void ResampleOntoSheet(Raster& sheet, const Raster& spread, const SheetPixels& s
         sheet.Row(at.fromY) + static_cast<std::size_t>(at.fromX) * 3, at.toX - at.fromX, at.toY - at.fromY,
         static_cast<int>(sheet.stride), STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
         STBIR_EDGE_CLAMP, STBIR_FILTER_MITCHELL, STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr,
-        part(at.fromX, at.x, scaled.width), part(at.fromY, at.y, scaled.height), part(at.toX, at.x, scaled.width),
-        part(at.toY, at.y, scaled.height));
+        part(at.fromX, at.x, scaled.width), part(at.fromY, at.y, scaled.height),
+        part(at.toX, at.x, scaled.width), part(at.toY, at.y, scaled.height));
     if (done == 0) {
         throw std::bad_alloc();
     }
@@ -120,7 +121,8 @@ void ResampleOntoSheet(Raster& sheet, const Raster& spread, const SheetPixels& s
 } // namespace
 
 SheetPixels ScaledSpreadSize(std::int64_t width, std::int64_t height, double scale) {
-    return {std::llround(static_cast<double>(width) * scale), std::llround(static_cast<double>(height) * scale)};
+    return {std::llround(static_cast<double>(width) * scale),
+            std::llround(static_cast<double>(height) * scale)};
 }
 
 bool KeepsItsPixels(std::int64_t width, std::int64_t height, double scale) {
@@ -131,10 +133,11 @@ void ComposeSheet(Raster& sheet, const Raster& spread, const SheetFit& fit, Pixe
     const SheetPixels size = TurnedLike(fit.sheet, spread.width, spread.height);
     CheckRasterSize(size.width, size.height);
     const bool kept = KeepsItsPixels(spread.width, spread.height, fit.scale);
-    const SheetPixels scaled =
-        kept ? SheetPixels{spread.width, spread.height} : ScaledSpreadSize(spread.width, spread.height, fit.scale);
+    const SheetPixels scaled = kept ? SheetPixels{spread.width, spread.height}
+                                    : ScaledSpreadSize(spread.width, spread.height, fit.scale);
     if (scaled.width < 1 || scaled.height < 1) {
-        throw EngineError("the spread of " + std::to_string(spread.width) + " x " + std::to_string(spread.height) +
+        throw EngineError("the spread of " + std::to_string(spread.width) + " x " +
+                          std::to_string(spread.height) +
                           " pixels would be smaller than a pixel on its sheet");
     }
     sheet.Reset(size.width, size.height, kept ? spread.bitsPerPixel : 24);

@@ -18,7 +18,7 @@ enum class PageAlign { Top, Centre, Bottom };
 // stands at the top, or centred (half a pixel higher for an odd space) or at
 // the bottom as `align` says, the fill above and below it. Raises EngineError
 // when the spread would be too large or not positive, or the shift negative.
-void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift = 0,
-                   PageAlign align = PageAlign::Top);
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo,
+                   std::int32_t creepShift = 0, PageAlign align = PageAlign::Top);
 
 } // namespace vornalis

@@ -200,7 +200,8 @@ private:
 
     // Spread i made and encoded into its temporary file, and its thumbnail
     // when a preview is asked for.
-    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(SpreadRasters& rasters, std::size_t i, Thumbnail& thumbnail) {
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(SpreadRasters& rasters, std::size_t i,
+                                                      Thumbnail& thumbnail) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }

@@ -35,7 +35,7 @@ struct PrintOptions {
     SheetScale sheetScale = SheetScale::Fit;
     std::int32_t sheetMargin = 0; // pixels of the sheet's border that nothing is put in
 
-    bool keepColour = false;           // every spread composed in 24-bit RGB
+    bool keepColour = false;          // every spread composed in 24-bit RGB
     PageAlign align = PageAlign::Top; // where a shorter page stands in its spread
 };
 

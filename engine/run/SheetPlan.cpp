@@ -72,8 +72,8 @@ void CheckScaledSizes(const std::vector<KnownSpread>& spreads, double scale,
         const SheetPixels scaled = ScaledSpreadSize(spread.size.width, spread.size.height, scale);
         if (!KeepsItsPixels(spread.size.width, spread.size.height, scale) &&
             (scaled.width < 1 || scaled.height < 1)) {
-            throw EngineError("at " + PercentText(scale) + " spread " + SpreadName(nameList, spread.index) + " (" +
-                              SizeText(spread.size.width, spread.size.height) +
+            throw EngineError("at " + PercentText(scale) + " spread " + SpreadName(nameList, spread.index) +
+                              " (" + SizeText(spread.size.width, spread.size.height) +
                               " pixels) would be smaller than a pixel");
         }
     }
@@ -118,7 +118,8 @@ std::vector<HeaderOfPage> PageHeaders(const SpreadRecipe& recipe) {
     return headers;
 }
 
-std::optional<std::string> ResolutionWarning(const SpreadRecipe& recipe, const std::vector<HeaderOfPage>& pages) {
+std::optional<std::string> ResolutionWarning(const SpreadRecipe& recipe,
+                                             const std::vector<HeaderOfPage>& pages) {
     const HeaderOfPage* first = nullptr;
     for (const HeaderOfPage& page : pages) {
         if (!page.header.dotsPerInch) {
@@ -128,8 +129,9 @@ std::optional<std::string> ResolutionWarning(const SpreadRecipe& recipe, const s
             first = &page;
         } else if (*page.header.dotsPerInch != *first->header.dotsPerInch) {
             return "pages record different resolutions, so they print at different sizes: " +
-                   recipe.pageList[first->listNo] + " " + std::to_string(*first->header.dotsPerInch) + " dpi, " +
-                   recipe.pageList[page.listNo] + " " + std::to_string(*page.header.dotsPerInch) + " dpi";
+                   recipe.pageList[first->listNo] + " " + std::to_string(*first->header.dotsPerInch) +
+                   " dpi, " + recipe.pageList[page.listNo] + " " + std::to_string(*page.header.dotsPerInch) +
+                   " dpi";
         }
     }
     return std::nullopt;

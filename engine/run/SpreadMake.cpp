@@ -66,7 +66,8 @@ PageEstimate TrueColourLeft(PageEstimate left) {
 std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spreadBitsPerPixel) {
     const SheetPixels sheet = TurnedLike(fit.sheet, spread.width, spread.height);
     if (sheet.width <= 0 || sheet.height <= 0 ||
-        static_cast<std::uint64_t>(sheet.width) * static_cast<std::uint64_t>(sheet.height) > kMaxRasterPixels) {
+        static_cast<std::uint64_t>(sheet.width) * static_cast<std::uint64_t>(sheet.height) >
+            kMaxRasterPixels) {
         return 0;
     }
     const auto rows = static_cast<std::uint64_t>(sheet.height);
@@ -77,7 +78,8 @@ std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spr
     const std::uint64_t copy =
         spreadBitsPerPixel == 24 ? 0 : spreadWidth * 3 * static_cast<std::uint64_t>(spread.height);
     const auto filterRows = static_cast<std::uint64_t>(std::ceil(4 / std::min(fit.scale, 1.0))) + 4;
-    const std::uint64_t resampling = (static_cast<std::uint64_t>(sheet.width) * filterRows + spreadWidth) * 3 * 4;
+    const std::uint64_t resampling =
+        (static_cast<std::uint64_t>(sheet.width) * filterRows + spreadWidth) * 3 * 4;
     return RowStride(sheet.width, 24) * rows + copy + resampling;
 }
 
@@ -86,7 +88,8 @@ std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spr
 namespace {
 
 // Spread i composed in LeftImage, not yet turned.
-void ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+void ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                     std::size_t spreadIndex) {
     const std::size_t pageCount = recipe.booklet.size();
     const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
     if (pair.left == spreadIndex) {
