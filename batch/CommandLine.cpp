@@ -39,7 +39,12 @@ enum OptionCode : int {
     kScale,
     kMargin,
     kKeepColour,
-    kAlign
+    kAlign,
+    kDuplex,
+    kBacks,
+    kBacksTurn,
+    kPageNumbers,
+    kSteps
 };
 
 constexpr option kLongOptions[] = {
@@ -62,6 +67,11 @@ constexpr option kLongOptions[] = {
     {"margin", required_argument, nullptr, kMargin},
     {"keep-colour", no_argument, nullptr, kKeepColour},
     {"align", required_argument, nullptr, kAlign},
+    {"duplex", required_argument, nullptr, kDuplex},
+    {"backs", required_argument, nullptr, kBacks},
+    {"backs-turn", no_argument, nullptr, kBacksTurn},
+    {"page-numbers", optional_argument, nullptr, kPageNumbers},
+    {"steps", no_argument, nullptr, kSteps},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -191,6 +201,13 @@ ResolutionRequest ParseResolution(const std::string& value) {
     return {false, dotsPerInch};
 }
 
+std::string FileNameValue(const char* option, const char* value) {
+    if (*value == '\0') {
+        throw UsageError{std::string(option) + " needs a file name"};
+    }
+    return value;
+}
+
 PageAlign AlignOf(const std::string& value) {
     if (value == "top") {
         return PageAlign::Top;
@@ -231,6 +248,60 @@ bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     return true;
 }
 
+Duplex DuplexOf(const std::string& value) {
+    if (value == "short") {
+        return Duplex::shortEdge;
+    }
+    if (value == "long") {
+        return Duplex::longEdge;
+    }
+    if (value == "manual") {
+        return Duplex::manual;
+    }
+    throw UsageError{"--duplex takes short, long or manual, not " + value};
+}
+
+BackOrder BackOrderOf(const std::string& value) {
+    if (value == "same" || value == "reverse") {
+        return value == "same" ? BackOrder::same : BackOrder::reverse;
+    }
+    throw UsageError{"--backs takes same or reverse, not " + value};
+}
+
+// Without a value the numbers go to the fold's side.
+PageNumbers PageNumbersOf(const char* value) {
+    if (value == nullptr) {
+        return PageNumbers::fold;
+    }
+    if (std::string_view(value) == "outside") {
+        return PageNumbers::outside;
+    }
+    throw UsageError{"--page-numbers takes no value or outside, not " + std::string(value)};
+}
+
+// The options of the print run: how the printer prints both sides and what
+// the pages show.
+bool TakePrintRunOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
+    case kDuplex:
+        line.duplex = DuplexOf(value);
+        break;
+    case kBacks:
+        line.backs = BackOrderOf(value);
+        break;
+    case kBacksTurn:
+        line.backsTurn = true;
+        break;
+    case kPageNumbers:
+        line.print.pageNumbers = PageNumbersOf(value);
+        break;
+    default:
+        return false;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
+    return true;
+}
+
 // The options that pad, pair, creep, turn, preview and print the booklet;
 // false for any other option.
 bool TakePrintOption(CommandLine& line, int code, const char* value) {
@@ -242,19 +313,18 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
         line.print.padding = PaddingOf(value);
         return true;
     case kRotateBack:
-        line.print.rotateBacks = true;
+        line.duplex = Duplex::longEdge;
         break;
     case kCreep:
         line.creep = CreepLength(value);
         break;
     case kPreview:
-        line.print.previewFile = value;
+        line.print.previewFile = FileNameValue("--preview", value);
         break;
     case kPdf:
-        if (*value == '\0') {
-            throw UsageError{"--pdf needs a file name"};
-        }
-        line.print.pdfFile = value;
+        // "-" stands for standard output, as it does for most tools; "./-" names a file.
+        line.print.pdfToStandardOutput = std::string_view(value) == "-";
+        line.print.pdfFile = line.print.pdfToStandardOutput ? std::string() : FileNameValue("--pdf", value);
         break;
     case kDpi:
         line.resolution = ParseResolution(value);
@@ -310,6 +380,19 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
     line.joinOnlyOptions.push_back(LongOptionName(code));
 }
 
+// How both sides are printed, into the print options: --backs and
+// --backs-turn shape only the manual duplex.
+void SettleDuplex(CommandLine& line) {
+    if (line.duplex != Duplex::manual && (line.backs || line.backsTurn)) {
+        throw UsageError{std::string(line.backs ? "--backs" : "--backs-turn") +
+                         " goes only with --duplex=manual"};
+    }
+    line.print.rotateBacks = line.duplex == Duplex::longEdge;
+    if (line.duplex == Duplex::manual) {
+        line.print.manualDuplex = ManualDuplex{line.backs.value_or(BackOrder::reverse), line.backsTurn};
+    }
+}
+
 // Options meaningless with --list are refused there, except --binding, which
 // chooses the pairing --pairs shows.
 void CheckOperands(const CommandLine& line) {
@@ -320,6 +403,9 @@ void CheckOperands(const CommandLine& line) {
         throw UsageError{std::string(line.sheetScaleGiven ? "--scale" : "--margin") +
                          " goes only with --paper"};
     }
+    if (line.steps && line.list) {
+        throw UsageError{"--steps does not go with --list"};
+    }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
             if (!(line.pairs && option == "--binding")) {
@@ -327,9 +413,12 @@ void CheckOperands(const CommandLine& line) {
             }
         }
     }
-    const std::size_t wanted = line.list ? 1 : 2;
-    if (line.operands.size() != wanted) {
-        throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};
+    if (line.list || line.steps) {
+        if (line.operands.size() != 1) {
+            throw UsageError{std::string(line.list ? "--list" : "--steps") + " takes one folder, SOURCE"};
+        }
+    } else if (line.operands.size() != 2) {
+        throw UsageError{"give two folders, SOURCE and DEST"};
     }
 }
 
@@ -357,12 +446,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case kList:
             line.list = true;
             break;
+        case kSteps:
+            line.steps = true;
+            break;
         case ':':
             throw UsageError{LongOptionName(optopt) + " needs a value"};
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
-            if (!TakePrintOption(line, code, optarg) && !TakeSheetOption(line, code, optarg)) {
+            if (!TakePrintOption(line, code, optarg) && !TakeSheetOption(line, code, optarg) &&
+                !TakePrintRunOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }
@@ -370,6 +463,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (int k = optind; k < argc; ++k) {
         line.operands.emplace_back(argv[k]);
     }
+    SettleDuplex(line);
     CheckOperands(line);
     return line;
 }

@@ -15,6 +15,9 @@
 #include "paper/Length.h"
 #include "paper/SheetSize.h"
 #include "run/JoinRun.h"
+#include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
+#include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
 #include <cerrno>
@@ -27,6 +30,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vornalis::batch {
 namespace {
@@ -81,10 +86,12 @@ int ListFolder(const CommandLine& line) {
 }
 
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
-// a sheet of paper, or a length in millimetres or inches.
+// a sheet of paper, a length in millimetres or inches, or page numbers sized
+// in points.
 bool MeasuresOnPaper(const CommandLine& line) {
     const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
-    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin);
+    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
+           line.print.pageNumbers != PageNumbers::none;
 }
 
 // The booklet's resolution, which the spread files record, the PDF is made at
@@ -98,19 +105,19 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (!settings.print.pdfFile.empty() || onPaper) {
+    } else if (settings.print.WantsPdf() || onPaper) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
     settings.print.bookletDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (settings.print.pdfFile.empty() && !line.resolution && !onPaper)) {
+    if (chosen || (!settings.print.WantsPdf() && !line.resolution && !onPaper)) {
         return;
     }
     const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (onPaper                          ? "the booklet is made at " + fallback
-                 : settings.print.pdfFile.empty() ? std::string("the spread files record none")
-                                                  : "the PDF is made at " + fallback)});
+                (onPaper                      ? "the booklet is made at " + fallback
+                 : !settings.print.WantsPdf() ? std::string("the spread files record none")
+                                              : "the PDF is made at " + fallback)});
 }
 
 // A length in pixels at the resolution; one too long for that is bad usage of its option.
@@ -147,6 +154,55 @@ void CheckMargins(const PrintOptions& print) {
     }
 }
 
+// Raises UsageError, naming the option, when the run may not write its file at path.
+void CheckExtraFile(const JoinSettings& settings, const char* option, const std::string& path) {
+    std::optional<std::string> refusal;
+    try {
+        refusal = ExtraFileRefusal(settings, path);
+    } catch (const std::exception& error) {
+        throw UsageError{std::string(option) + ": " + path + ": " + error.what()};
+    }
+    if (refusal) {
+        throw UsageError{std::string(option) + " names " + *refusal + ": " + path};
+    }
+}
+
+// The preview and the PDF never replace a page, a spread, each other or
+// anything but a regular file, and a PDF never goes to a terminal.
+void CheckExtraFiles(const JoinSettings& settings) {
+    const PrintOptions& print = settings.print;
+    if (!print.previewFile.empty()) {
+        CheckExtraFile(settings, "--preview", print.previewFile);
+    }
+    if (!print.pdfFile.empty()) {
+        CheckExtraFile(settings, "--pdf", print.pdfFile);
+        // The backs' PDF beside it, for a printer without duplex.
+        if (print.manualDuplex) {
+            CheckExtraFile(settings, "--pdf", BacksPdfFile(print.pdfFile));
+        }
+    }
+    if (!print.previewFile.empty() && !print.pdfFile.empty()) {
+        const std::string preview = FollowLinks(print.previewFile);
+        const std::string pdf = FollowLinks(print.pdfFile);
+        if (IsSamePath(preview, pdf) || IsOneOfFiles(pdf, {preview})) {
+            throw UsageError{"--pdf and --preview name the same file: " + print.pdfFile};
+        }
+    }
+    if (print.pdfToStandardOutput && print.manualDuplex) {
+        throw UsageError{"--pdf=- writes one PDF, and --duplex=manual needs two"};
+    }
+    if (print.pdfToStandardOutput && ::isatty(STDOUT_FILENO) != 0) {
+        throw UsageError{"--pdf=- writes the PDF to standard output, which is a terminal"};
+    }
+}
+
+// Text in pictures needs the font before the run starts.
+void RequireFontIfDrawing(const PrintOptions& print) {
+    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+        RequireTextFont();
+    }
+}
+
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
@@ -154,25 +210,45 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
     }
 }
 
-int JoinFolder(const CommandLine& line) {
+std::size_t BookletPageCount(const JoinSettings& settings) {
+    return PaddedPageCount(settings.pageList.size(), settings.print.padding);
+}
+
+// The run's settings from the arguments: its lists, binding, format and
+// print options. Warns of the source folder's traps.
+JoinSettings SettingsOf(const CommandLine& line) {
     JoinSettings settings;
     settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands[1];
+    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
     settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
-    const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
-    settings.nameList = BuildNameList(pageCount, line.naming);
+    settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
     settings.binding = line.binding;
     settings.format = line.format;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     settings.maxWorkers = line.jobs;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    return settings;
+}
+
+int PrintSteps(const CommandLine& line) {
+    const JoinSettings settings = SettingsOf(line);
+    if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
+        std::cerr << *refusal << '\n';
+        return kExitNotStarted;
+    }
+    std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    return kExitAllWritten;
+}
+
+int JoinFolder(const CommandLine& line) {
+    JoinSettings settings = SettingsOf(line);
+    const std::size_t pageCount = BookletPageCount(settings);
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
-    if (!settings.print.pdfFile.empty() && IsOneOfFiles(settings.print.pdfFile, PageFiles(settings))) {
-        throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
-    }
+    CheckExtraFiles(settings);
+    RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
@@ -186,21 +262,27 @@ int JoinFolder(const CommandLine& line) {
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
+    // Standard output holds the PDF, when it goes there, and nothing else.
+    std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
         const std::string spreadName = failure->spreadIndex < settings.nameList.size()
                                            ? settings.nameList[failure->spreadIndex]
                                            : "number " + std::to_string(failure->spreadIndex + 1);
         std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
-        std::cout << kRunFailedText << '\n';
+        closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
         ReportExtraFailure("PDF", outcome.pdfFailure);
         if (outcome.previewFailure || outcome.pdfFailure) {
-            std::cout << kRunFailedText << '\n';
+            closing << kRunFailedText << '\n';
         }
     }
-    std::cout << kRunDoneText << '\n';
+    closing << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
+    // Sides printed by hand need the steps; they are told once everything they name is written.
+    if (!failed && settings.print.manualDuplex) {
+        std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    }
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }
 
@@ -225,7 +307,10 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
-        return line.list ? ListFolder(line) : JoinFolder(line);
+        if (line.list) {
+            return ListFolder(line);
+        }
+        return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
     } catch (const std::exception& error) {
@@ -238,10 +323,14 @@ int Act(int argc, char** argv) {
 // success; standard output goes through C's stdio, whose buffer is written
 // out here at the latest.
 bool StandardOutputWritten() {
+    // Output longer than stdio's buffer may have failed already, and errno
+    // still holds why; otherwise the flush below says it.
+    const bool failedAlready = std::ferror(stdout) != 0 || !std::cout;
+    const int earlierError = failedAlready ? errno : 0;
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = earlierError != 0 ? earlierError : errno;
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }

@@ -129,12 +129,32 @@ bool KeepsItsPixels(std::int64_t width, std::int64_t height, double scale) {
     return scale == 1 || ScaledSpreadSize(width, height, scale) == SheetPixels{width, height};
 }
 
+namespace {
+
+// The size the spread takes on its sheet: its own when it keeps its pixels.
+SheetPixels SizeOnSheet(std::int64_t width, std::int64_t height, double scale) {
+    return KeepsItsPixels(width, height, scale) ? SheetPixels{width, height}
+                                                : ScaledSpreadSize(width, height, scale);
+}
+
+} // namespace
+
+SheetSpan SpanOnSheet(std::int64_t width, std::int64_t height, const SheetFit& fit) {
+    const SheetPixels size = TurnedLike(fit.sheet, width, height);
+    if (size.width <= 0) {
+        return {};
+    }
+    const SheetPixels scaled = SizeOnSheet(width, height, fit.scale);
+    const auto sheetWidth = static_cast<double>(size.width);
+    return {static_cast<double>(CentredAt(size.width, scaled.width)) / sheetWidth,
+            static_cast<double>(scaled.width) / sheetWidth};
+}
+
 void ComposeSheet(Raster& sheet, const Raster& spread, const SheetFit& fit, PixelBytes& rgb) {
     const SheetPixels size = TurnedLike(fit.sheet, spread.width, spread.height);
     CheckRasterSize(size.width, size.height);
     const bool kept = KeepsItsPixels(spread.width, spread.height, fit.scale);
-    const SheetPixels scaled = kept ? SheetPixels{spread.width, spread.height}
-                                    : ScaledSpreadSize(spread.width, spread.height, fit.scale);
+    const SheetPixels scaled = SizeOnSheet(spread.width, spread.height, fit.scale);
     if (scaled.width < 1 || scaled.height < 1) {
         throw EngineError("the spread of " + std::to_string(spread.width) + " x " +
                           std::to_string(spread.height) +

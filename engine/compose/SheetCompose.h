@@ -23,6 +23,15 @@ SheetPixels ScaledSpreadSize(std::int64_t width, std::int64_t height, double sca
 // at any scale that leaves its size as it is.
 bool KeepsItsPixels(std::int64_t width, std::int64_t height, double scale);
 
+// Where a spread lies across its sheet, as fractions of the sheet's width.
+struct SheetSpan {
+    double left = 0;
+    double width = 1;
+};
+
+// The span of a spread of width x height on its sheet as ComposeSheet puts it there.
+SheetSpan SpanOnSheet(std::int64_t width, std::int64_t height, const SheetFit& fit);
+
 // Puts the spread on its sheet: a white raster of the fit's sheet, turned to
 // lie as the spread does, the spread scaled by the fit's scale and centred on
 // it (an odd pixel of space goes to the right and below; what lies past the

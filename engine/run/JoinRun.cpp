@@ -13,8 +13,12 @@
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
+#include "files/FileSink.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,9 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vornalis {
 
 namespace {
+
+constexpr const char* kStandardOutputPdf = "standard output: PDF file cannot be written: ";
 
 // The message of the exception being handled, whatever its type.
 std::string CurrentExceptionMessage() {
@@ -46,6 +55,40 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
         files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
     return files;
+}
+
+std::vector<std::string> SpreadFiles(const JoinSettings& settings) {
+    const std::string extension(FormatOf(settings.format).extension);
+    std::vector<std::string> files;
+    files.reserve(settings.nameList.size());
+    for (const std::string& name : settings.nameList) {
+        files.push_back(JoinFolderAndName(settings.destFolderText, name + extension));
+    }
+    return files;
+}
+
+namespace {
+
+constexpr const char* kOneOfTheSpreads = "one of this run's spread files";
+
+bool IsOneOfTheSpreadFiles(const JoinSettings& settings, const std::string& target) {
+    const std::vector<std::string> spreadFiles = SpreadFiles(settings);
+    return IsOneOfFiles(target, spreadFiles) ||
+           std::any_of(spreadFiles.begin(), spreadFiles.end(),
+                       [&target](const std::string& spreadFile) { return IsSamePath(target, spreadFile); });
+}
+
+} // namespace
+
+std::optional<std::string> ExtraFileRefusal(const JoinSettings& settings, const std::string& path) {
+    const std::string target = FollowLinks(path);
+    if (IsOneOfFiles(target, PageFiles(settings))) {
+        return "one of the pages";
+    }
+    if (IsOneOfTheSpreadFiles(settings, target)) {
+        return kOneOfTheSpreads;
+    }
+    return NonRegularKind(target);
 }
 
 std::optional<std::string> JoinRefusal(std::size_t pageCount) {
@@ -73,9 +116,20 @@ SpreadRecipe RecipeFor(const JoinSettings& settings, std::int32_t Nodo) {
                         Nodo,
                         print.creep,
                         print.rotateBacks,
+                        print.pageNumbers,
+                        PointsToPixels(kPageNumberPoints, print.bookletDotsPerInch),
                         print.keepColour,
                         print.align,
                         std::nullopt};
+}
+
+// Labels whose page centres lie across a spread, moved to where the spread
+// lies across its sheet (turned with the sheet for a turned back).
+PreviewLabels OnSheet(PreviewLabels labels, const SheetSpan& span, bool turned) {
+    const double left = turned ? 1 - span.left - span.width : span.left;
+    labels.leftCentre = left + labels.leftCentre * span.width;
+    labels.rightCentre = left + labels.rightCentre * span.width;
+    return labels;
 }
 
 // Gives a raster's buffer room for a page or spread of that many bytes before
@@ -94,6 +148,8 @@ struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file;
     Thumbnail thumbnail; // when a preview is asked for
+    SpreadAreas areas;   // where its pages lie, for the preview's labels
+    SheetSpan span;      // where the spread lies across its sheet
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -122,7 +178,7 @@ public:
         if (!outcome_.failure && !settings_.print.previewFile.empty()) {
             WritePreview();
         }
-        if (!outcome_.failure && !settings_.print.pdfFile.empty()) {
+        if (!outcome_.failure && settings_.print.WantsPdf()) {
             WritePdf();
         }
         return outcome_;
@@ -180,11 +236,17 @@ private:
                 i = nextSpread_++;
             }
             try {
+                SpreadSide side;
+                auto file = MakeSpreadFile(rasters, i, side);
                 Thumbnail thumbnail;
-                auto file = MakeSpreadFile(rasters, i, thumbnail);
+                if (!settings_.print.previewFile.empty()) {
+                    thumbnail = MakeThumbnail(*side.raster);
+                }
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
+                slots_[i].areas = side.areas;
+                slots_[i].span = side.span;
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
@@ -198,21 +260,18 @@ private:
         }
     }
 
-    // Spread i made and encoded into its temporary file, and its thumbnail
-    // when a preview is asked for.
+    // Spread i made and encoded into its temporary file, and what the preview
+    // takes of it when one is asked for.
     std::unique_ptr<PendingSpreadFile> MakeSpreadFile(SpreadRasters& rasters, std::size_t i,
-                                                      Thumbnail& thumbnail) {
+                                                      SpreadSide& side) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(rasters.LeftImage, rasters.RightImage, i);
-        const Raster& side = MakeSpreadSide(rasters, recipe_, i);
-        if (!settings_.print.previewFile.empty()) {
-            thumbnail = MakeThumbnail(side);
-        }
-        return PrepareSpreadFile(side, settings_.destFolderText, tmpFileName, settings_.format, pageFiles_,
-                                 settings_.print.spreadResolution, EncoderThreads(i));
+        side = MakeSpreadSide(rasters, recipe_, i);
+        return PrepareSpreadFile(*side.raster, settings_.destFolderText, tmpFileName, settings_.format,
+                                 pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
     }
 
     // Spread i's share of the cores that the spreads being made leave idle:
@@ -289,35 +348,89 @@ private:
         const std::string& previewFile = settings_.print.previewFile;
         try {
             std::vector<Thumbnail> thumbnails;
-            for (SpreadSlot& slot : slots_) {
-                thumbnails.push_back(std::move(slot.thumbnail));
+            std::vector<PreviewLabels> labels;
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                thumbnails.push_back(std::move(slots_[i].thumbnail));
+                const bool turned = recipe_.rotateBacks && IsBackOfSheet(i);
+                labels.push_back(OnSheet(LabelSpread(settings_.nameList[i], i, recipe_.booklet,
+                                                     recipe_.binding, slots_[i].areas, turned),
+                                         slots_[i].span, turned));
             }
             Raster sheet;
-            MakePreviewSheet(sheet, thumbnails);
+            MakePreviewSheet(sheet, thumbnails, labels);
+            RefuseExtraFile(previewFile, "PNG");
             WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();
         }
     }
 
-    // The booklet PDF of the spread files in place, titled with the source folder's name.
+    // The booklet PDF of the spread files in place, titled with the source
+    // folder's name; for a printer without duplex, one PDF of the fronts and
+    // one of the backs.
     void WritePdf() {
         try {
-            BookletPdf booklet;
-            booklet.title = FolderName(settings_.sourceFolderText);
-            booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
-            const std::string extension(FormatOf(settings_.format).extension);
-            for (std::size_t i = 0; i < slots_.size(); ++i) {
-                const std::string& name = settings_.nameList[i];
-                booklet.pages.push_back(
-                    {JoinFolderAndName(settings_.destFolderText, name + extension), name});
+            const std::optional<ManualDuplex>& manual = settings_.print.manualDuplex;
+            if (!manual) {
+                WriteBookletPdf(settings_.print.pdfFile, PdfPages(SpreadsInOrder(slots_.size()), false));
+                return;
             }
-            WriteFileAt(
-                settings_.print.pdfFile, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); },
-                pageFiles_);
+            const BackOrder order = manual->backs;
+            WriteBookletPdf(settings_.print.pdfFile, PdfPages(FrontSpreads(slots_.size()), false));
+            WriteBookletPdf(BacksPdfFile(settings_.print.pdfFile),
+                            PdfPages(BackSpreads(slots_.size(), order), manual->turnBacks));
         } catch (...) {
             outcome_.pdfFailure = CurrentExceptionMessage();
         }
+    }
+
+    // The writer itself refuses pages and what is not a regular file.
+    void RefuseExtraFile(const std::string& path, const std::string& formatName) const {
+        if (IsOneOfTheSpreadFiles(settings_, FollowLinks(path))) {
+            throw EngineError(path + ": " + formatName + " file cannot be written: it is " +
+                              kOneOfTheSpreads);
+        }
+    }
+
+    // Straight to the descriptor: a pipe has no place for a temporary file.
+    static void WriteToStandardOutput(const FileEncoder& encode) {
+        try {
+            const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) {
+                throw EngineError(std::strerror(errno));
+            }
+            FileSink sink(fd);
+            encode(sink);
+            sink.Close();
+        } catch (const std::bad_alloc&) {
+            throw EngineError(std::string(kStandardOutputPdf) + "there is not enough memory");
+        } catch (const std::exception& error) {
+            throw EngineError(kStandardOutputPdf + std::string(error.what()));
+        }
+    }
+
+    std::vector<BookletPdfPage> PdfPages(const std::vector<std::size_t>& spreads, bool turned) const {
+        const std::string extension(FormatOf(settings_.format).extension);
+        std::vector<BookletPdfPage> pages;
+        for (const std::size_t i : spreads) {
+            const std::string& name = settings_.nameList[i];
+            pages.push_back({JoinFolderAndName(settings_.destFolderText, name + extension), name, turned});
+        }
+        return pages;
+    }
+
+    void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
+        BookletPdf booklet;
+        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
+        booklet.pages = std::move(pages);
+        const FileEncoder encode = [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); };
+        if (settings_.print.pdfToStandardOutput) {
+            WriteToStandardOutput(encode);
+            return;
+        }
+        RefuseExtraFile(file, "PDF");
+        WriteFileAt(file, "PDF", encode, pageFiles_);
     }
 
     bool FailedBefore(std::size_t end) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/Resolution.h"
+#include "compose/PageNumbers.h"
 #include "compose/SpreadCompose.h"
 #include "lists/BookletPages.h"
 #include "paper/SheetSize.h"
@@ -16,6 +17,14 @@ namespace vornalis {
 // never enlarged (Shrink), or at their own size (Actual).
 enum class SheetScale { Fit, Shrink, Actual };
 
+// Fronts and backs printed one after the other, the stack turned over by hand
+// between them: with a booklet PDF asked for, the fronts go to that file and
+// the backs to a second one.
+struct ManualDuplex {
+    BackOrder backs = BackOrder::reverse;
+    bool turnBacks = false; // every page of the backs' PDF turned by 180 degrees
+};
+
 // What a run adds for printing the booklet. The defaults, which the window
 // passes, make the run as the window has always made it.
 struct PrintOptions {
@@ -24,8 +33,9 @@ struct PrintOptions {
     bool rotateBacks = false; // every b spread turned by 180 degrees
     std::string previewFile;  // where the preview sheet goes; empty for none
 
-    DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
-    std::string pdfFile;          // where the booklet PDF goes; empty for none
+    DotsPerInch spreadResolution;     // recorded in every spread file; none leaves the files without one
+    std::string pdfFile;              // where the booklet PDF goes; empty for none
+    bool pdfToStandardOutput = false; // the booklet PDF goes to standard output instead
 
     // The booklet's resolution: what the PDF is made at and sheets and lengths
     // are measured in.
@@ -37,6 +47,11 @@ struct PrintOptions {
 
     bool keepColour = false;          // every spread composed in 24-bit RGB
     PageAlign align = PageAlign::Top; // where a shorter page stands in its spread
+
+    std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
+    PageNumbers pageNumbers = PageNumbers::none;
+
+    bool WantsPdf() const { return !pdfFile.empty() || pdfToStandardOutput; }
 };
 
 } // namespace vornalis

@@ -87,9 +87,9 @@ std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spr
 
 namespace {
 
-// Spread i composed in LeftImage, not yet turned.
-void ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                     std::size_t spreadIndex) {
+// Spread i composed in LeftImage, its page numbers on, not yet turned.
+SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                            std::size_t spreadIndex) {
     const std::size_t pageCount = recipe.booklet.size();
     const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
     if (pair.left == spreadIndex) {
@@ -101,29 +101,36 @@ void ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& 
         MakeTrueColour(LeftImage);
     }
     const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
+    const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
+    DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
+                    recipe.pageNumberPixels);
+    return areas;
 }
 
 } // namespace
 
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    ComposeSpreadOf(LeftImage, RightImage, recipe, spreadIndex);
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex) {
+    const SpreadAreas areas = ComposeSpreadOf(LeftImage, RightImage, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
+    return areas;
 }
 
-const Raster& MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
     if (!recipe.sheetFit) {
-        MakeSpread(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
-        return rasters.LeftImage;
+        return {
+            &rasters.LeftImage, MakeSpread(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex), {}};
     }
-    ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
-    ComposeSheet(rasters.sheet, rasters.LeftImage, *recipe.sheetFit, rasters.rgb);
+    const SpreadAreas areas = ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
+    const Raster& spread = rasters.LeftImage;
+    ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(rasters.sheet);
     }
-    return rasters.sheet;
+    return {&rasters.sheet, areas, SpanOnSheet(spread.width, spread.height, *recipe.sheetFit)};
 }
 
 std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/PageNumbers.h"
 #include "compose/SheetCompose.h"
 #include "compose/SpreadCompose.h"
 #include "lists/Binding.h"
@@ -26,6 +27,8 @@ struct SpreadRecipe {
     std::int32_t Nodo = 0;
     std::int32_t creep = 0;
     bool rotateBacks = false;
+    PageNumbers pageNumbers = PageNumbers::none;
+    int pageNumberPixels = 0; // the page numbers' size
     bool keepColour = false;
     PageAlign align = PageAlign::Top;
     std::optional<SheetFit> sheetFit = std::nullopt; // none: the spreads are written as they are composed
@@ -43,13 +46,24 @@ struct SpreadRasters {
 // RightImage and composes them into LeftImage, its pages moved toward the fold
 // by the creep of its sheet, and turned by 180 degrees when it is the back of
 // a sheet and backs are turned. A blank page is the size of the page beside
-// it, or of the page list's first page when both are blank.
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex);
+// it, or of the page list's first page when both are blank. The page
+// numbers, when asked for, go on before the spread is turned. Returns where
+// the two pages lie in the spread before any turn.
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex);
+
+// What MakeSpreadSide made: the raster to write, where the pages lie in the
+// spread before any turn, and where the spread lies across that raster.
+struct SpreadSide {
+    const Raster* raster = nullptr;
+    SpreadAreas areas;
+    SheetSpan span; // all of it without a sheet
+};
 
 // Spread i as it is written: made as MakeSpread makes it and, when the recipe
 // puts spreads on sheets, put on its sheet, which is then the side turned for
-// the back of a sheet. Returns the raster that holds it.
-const Raster& MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex);
+// the back of a sheet.
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 // The size of spread i as its pages' headers tell (a blank page as
 // MakeSpread makes it); nothing when a header cannot be read.

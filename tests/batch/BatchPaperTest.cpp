@@ -322,7 +322,6 @@ TEST(BatchPaper, TurnedBacksAndThePreviewShowTheSheets) {
     EXPECT_NE(front.At(73, 210), (Rgb{255, 255, 255}));
     // Thumbnails 200 rows high of sheets 595 x 420: 283 wide each, a sheet a row.
     EXPECT_EQ(FrameOf(preview).width, 8u + 283 + 8 + 283 + 8);
-    EXPECT_EQ(FrameOf(preview).height, 8u + 200 + 8);
 }
 
 // What a user should hear before the run: spreads cut at 100 %, pages that

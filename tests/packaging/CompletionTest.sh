@@ -44,6 +44,9 @@ check 'left right' --list --binding ''
 check 'A3 A4 A5' --paper = A
 check '--scale=shrink' --scale=s
 check 'bottom centre top' --align ''
+check 'long manual short' --duplex =
+check '--backs=reverse' --backs=r
+check 'outside' --page-numbers =
 # Values that are the user's own get no suggestion.
 check '' --gutter =
 check '' --margin = 3
