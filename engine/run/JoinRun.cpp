@@ -105,23 +105,23 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
     return gutterChecked ? StrToInt(gutterText) : 0;
 }
 
-namespace {
-
-SpreadRecipe RecipeFor(const JoinSettings& settings, std::int32_t Nodo) {
+SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
     const PrintOptions& print = settings.print;
-    return SpreadRecipe{settings.pageList,
-                        settings.sourceFolderText,
-                        PadPages(settings.pageList.size(), print.padding),
-                        settings.binding,
-                        Nodo,
-                        print.creep,
-                        print.rotateBacks,
-                        print.pageNumbers,
-                        PointsToPixels(kPageNumberPoints, print.bookletDotsPerInch),
-                        print.keepColour,
-                        print.align,
-                        std::nullopt};
+    return {settings.pageList,
+            settings.sourceFolderText,
+            PadPages(settings.pageList.size(), print.padding),
+            settings.binding,
+            Nodo,
+            print.creep,
+            print.rotateBacks,
+            print.pageNumbers,
+            PointsToPixels(kPageNumberPoints, print.bookletDotsPerInch),
+            print.keepColour,
+            print.align,
+            std::nullopt};
 }
+
+namespace {
 
 // Labels whose page centres lie across a spread, moved to where the spread
 // lies across its sheet (turned with the sheet for a turned back).
@@ -160,7 +160,7 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), recipe_(RecipeFor(settings, Nodo)), pageFiles_(PageFiles(settings)),
+        : settings_(settings), recipe_(RecipeOfRun(settings, Nodo)), pageFiles_(PageFiles(settings)),
           observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
@@ -470,7 +470,7 @@ private:
 } // namespace
 
 std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo) {
-    return PlanSheets(RecipeFor(settings, Nodo), settings.print, settings.nameList);
+    return PlanSheets(RecipeOfRun(settings, Nodo), settings.print, settings.nameList);
 }
 
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {

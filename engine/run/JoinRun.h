@@ -4,6 +4,7 @@
 #include "lists/Binding.h"
 #include "run/PrintOptions.h"
 #include "run/SheetPlan.h"
+#include "run/SpreadMake.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,11 @@ std::optional<std::string> ExtraFileRefusal(const JoinSettings& settings, const 
 
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
+
+// How the run makes the spreads of these settings with a gutter of Nodo
+// pixels, for whatever shows a spread as the run makes it. The recipe refers
+// to the settings' page list and folder text.
+SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo);
 
 // How the run will put the spreads on the sheets the print options ask for,
 // and what to warn of, as PlanSheets judges it; nothing when no sheet is
