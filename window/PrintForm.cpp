@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,25 @@ vornalis::PagePadding PaddingOfItem(int itemIndex) {
 // A length shown in millimetres, to the tenth the field shows.
 vornalis::PaperUnits Millimetres(double shown) {
     return std::llround(shown * 10) * (vornalis::kUnitsPerMillimetre / 10);
+}
+
+// The paper combo box lists none, then the sheets by the names the engine knows them by.
+std::string PaperOfItem(int itemIndex) {
+    static const char* const names[] = {"",   "A4",     "A3",    "A5",      "B4",
+                                        "B5", "letter", "legal", "tabloid", "half-letter"};
+    return itemIndex > 0 && itemIndex < int(std::size(names)) ? names[itemIndex] : "";
+}
+
+// The scale combo box lists fit, shrink only, then actual size.
+vornalis::SheetScale ScaleOfItem(int itemIndex) {
+    switch (itemIndex) {
+    case 1:
+        return vornalis::SheetScale::Shrink;
+    case 2:
+        return vornalis::SheetScale::Actual;
+    default:
+        return vornalis::SheetScale::Fit;
+    }
 }
 
 // The duplex combo box lists the short edge, the long edge, then by hand.
@@ -102,6 +123,7 @@ TForm2::TForm2(QWidget* owner)
     (new QVBoxLayout(largeWindow))->addWidget(largeScroll);
     largeWindow->resize(1020, kLargePictureHeight + 110);
 
+    FollowPaper();
     FollowDuplex();
     picturesDelay.setSingleShot(true);
     picturesDelay.setInterval(kPicturesDelayMilliseconds);
@@ -116,13 +138,17 @@ void TForm2::SetDialogs(WindowDialogs* replacement) {
 
 void TForm2::ConnectHandlers() {
     const auto changed = [this] { emit SettingsChanged(); };
-    for (QComboBox* combo : {ui->Cmb_Hakushi, ui->Cmb_Ryomen, ui->Cmb_Uramen}) {
+    for (QComboBox* combo :
+         {ui->Cmb_Yoshi, ui->Cmb_Bairitsu, ui->Cmb_Hakushi, ui->Cmb_Ryomen, ui->Cmb_Uramen}) {
         connect(combo, &QComboBox::currentIndexChanged, this, changed);
     }
-    for (QCheckBox* box : {ui->Box_UraKaiten, ui->Box_Nombre}) {
+    for (QCheckBox* box : {ui->Box_Iro, ui->Box_UraKaiten, ui->Box_Nombre}) {
         connect(box, &QCheckBox::toggled, this, changed);
     }
-    connect(ui->Edit_Creep, &QDoubleSpinBox::valueChanged, this, changed);
+    for (QDoubleSpinBox* length : {ui->Edit_Yohaku, ui->Edit_Creep}) {
+        connect(length, &QDoubleSpinBox::valueChanged, this, changed);
+    }
+    connect(ui->Cmb_Yoshi, &QComboBox::currentIndexChanged, this, [this] { FollowPaper(); });
     connect(ui->Edit_Pdf, &QLineEdit::textChanged, this, changed);
     connect(ui->Cmb_Ryomen, &QComboBox::currentIndexChanged, this, [this] { FollowDuplex(); });
     connect(ui->Button_Pdf, &QPushButton::clicked, this, [this] { Button_PdfClick(); });
@@ -137,6 +163,16 @@ void TForm2::ConnectHandlers() {
             });
 }
 
+// The scale and the margin matter only to spreads put on paper.
+void TForm2::FollowPaper() {
+    const bool onPaper = ui->Cmb_Yoshi->currentIndex() > 0;
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->Label_Bairitsu), static_cast<QWidget*>(ui->Cmb_Bairitsu),
+          static_cast<QWidget*>(ui->Label_Yohaku), static_cast<QWidget*>(ui->Edit_Yohaku)}) {
+        control->setEnabled(onPaper);
+    }
+}
+
 // The backs' order and turn matter only to sides printed by hand.
 void TForm2::FollowDuplex() {
     const bool manual = DuplexOfItem(ui->Cmb_Ryomen->currentIndex()) == Duplex::manual;
@@ -148,6 +184,12 @@ void TForm2::FollowDuplex() {
 
 PrintSettings TForm2::Settings() const {
     PrintSettings settings;
+    settings.paper = PaperOfItem(ui->Cmb_Yoshi->currentIndex());
+    if (!settings.paper.empty()) {
+        settings.scale = ScaleOfItem(ui->Cmb_Bairitsu->currentIndex());
+        settings.margin = Millimetres(ui->Edit_Yohaku->value());
+    }
+    settings.keepColour = ui->Box_Iro->isChecked();
     settings.padding = PaddingOfItem(ui->Cmb_Hakushi->currentIndex());
     settings.creep = Millimetres(ui->Edit_Creep->value());
     settings.duplex = DuplexOfItem(ui->Cmb_Ryomen->currentIndex());

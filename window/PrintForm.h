@@ -61,6 +61,7 @@ private:
     };
 
     void ConnectHandlers();
+    void FollowPaper();
     void FollowDuplex();
     void Button_PdfClick();
     void SheetClick(std::size_t sheet);

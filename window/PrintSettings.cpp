@@ -1,12 +1,13 @@
 #include "PrintSettings.h"
 
 #include "decode/PageProbe.h"
+#include "paper/SheetSize.h"
 
 namespace {
 
 // Whether the run measures anything on paper, and so needs the booklet's resolution.
 bool MeasuresOnPaper(const PrintSettings& chosen) {
-    return !chosen.pdfFile.empty() || chosen.creep != 0 || chosen.pageNumbers;
+    return !chosen.paper.empty() || !chosen.pdfFile.empty() || chosen.creep != 0 || chosen.pageNumbers;
 }
 
 vornalis::Length OnPaper(vornalis::PaperUnits units) {
@@ -21,6 +22,11 @@ vornalis::Length OnPaper(vornalis::PaperUnits units) {
 void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& settings) {
     vornalis::PrintOptions& print = settings.print;
     print.padding = chosen.padding;
+    print.keepColour = chosen.keepColour;
+    if (!chosen.paper.empty()) {
+        print.sheet = vornalis::ParseSheetSize(chosen.paper);
+        print.sheetScale = chosen.scale;
+    }
     print.rotateBacks = chosen.duplex == Duplex::longEdge;
     if (chosen.duplex == Duplex::manual) {
         print.manualDuplex = vornalis::ManualDuplex{chosen.backs, chosen.turnBacks};
@@ -37,6 +43,9 @@ void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& set
                                        .value_or(print.bookletDotsPerInch);
     }
     print.creep = vornalis::LengthPixels(OnPaper(chosen.creep), print.bookletDotsPerInch);
+    if (print.sheet) {
+        print.sheetMargin = vornalis::LengthPixels(OnPaper(chosen.margin), print.bookletDotsPerInch);
+    }
 }
 
 std::size_t BookletPageCount(const PrintSettings& chosen, std::size_t pageCount) {

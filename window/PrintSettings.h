@@ -4,6 +4,7 @@
 #include "lists/BookletPages.h"
 #include "paper/Length.h"
 #include "run/JoinRun.h"
+#include "run/PrintOptions.h"
 
 #include <string>
 
@@ -14,6 +15,10 @@ enum class Duplex { shortEdge, longEdge, manual };
 // What the print settings window offers. The defaults are the classic run: a
 // run with them is the run the main window has always made.
 struct PrintSettings {
+    std::string paper; // the sheet as the engine names it ("A4", "letter"); empty for none
+    vornalis::SheetScale scale = vornalis::SheetScale::Fit;
+    vornalis::PaperUnits margin = 0; // of the sheet, on every side
+    bool keepColour = false;         // every spread composed in full colour
     vornalis::PagePadding padding = vornalis::PagePadding::None;
     vornalis::PaperUnits creep = 0; // on the innermost sheet
     Duplex duplex = Duplex::shortEdge;

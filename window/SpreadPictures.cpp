@@ -6,6 +6,7 @@
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
 #include "run/MemoryBudget.h"
+#include "run/SheetPlan.h"
 #include "run/SystemFigures.h"
 
 #include <QMetaObject>
@@ -15,39 +16,7 @@
 #include <new>
 #include <utility>
 
-// One request with the recipe of its spreads, which refers to the request's lists.
-struct SpreadPictures::Job {
-    Job(const SpreadPictureRequest& requested, std::vector<std::size_t> spreadsToMake)
-        : request(requested), spreads(std::move(spreadsToMake)),
-          recipe(vornalis::RecipeOfRun(request.settings, request.Nodo)) {}
-
-    const SpreadPictureRequest request;
-    const std::vector<std::size_t> spreads;
-    const vornalis::SpreadRecipe recipe;
-};
-
 namespace {
-
-// Few enough that the spreads being made at once stay within memory, enough
-// that a booklet's pictures come in quickly.
-constexpr unsigned kMostWorkers = 4;
-
-// Spread i made into LeftImage as the run makes it, refused as the run
-// refuses it when it needs more memory than there is.
-void MakeSpreadWithin(vornalis::Raster& LeftImage, const vornalis::SpreadRecipe& recipe,
-                      std::size_t spreadIndex) {
-    const std::uint64_t need = vornalis::EstimateSpread(recipe, spreadIndex).Total();
-    const auto atHand = vornalis::MemoryAtHand(vornalis::ReadMemoryFigures());
-    if (atHand && need > *atHand) {
-        throw vornalis::EngineError(vornalis::MemoryShortText(need, atHand));
-    }
-    vornalis::Raster RightImage;
-    try {
-        vornalis::MakeSpread(LeftImage, RightImage, recipe, spreadIndex);
-    } catch (const std::bad_alloc&) {
-        throw vornalis::EngineError(vornalis::MemoryShortText(need, atHand));
-    }
-}
 
 QString CurrentFailure() {
     try {
@@ -61,18 +30,65 @@ QString CurrentFailure() {
 
 } // namespace
 
+// One request with the recipe of its spreads, which refers to the request's
+// lists, and the sheets they go on as the run plans them; when the run would
+// refuse those sheets, every picture says why.
+struct SpreadPictures::Job {
+    Job(const SpreadPictureRequest& requested, std::vector<std::size_t> spreadsToMake)
+        : request(requested), spreads(std::move(spreadsToMake)),
+          recipe(vornalis::RecipeOfRun(request.settings, request.Nodo)) {
+        try {
+            if (const auto plan =
+                    vornalis::PlanSheets(recipe, request.settings.print, request.settings.nameList)) {
+                recipe.sheetFit = plan->fit;
+            }
+        } catch (...) {
+            planFailure = CurrentFailure();
+        }
+    }
+
+    const SpreadPictureRequest request;
+    const std::vector<std::size_t> spreads;
+    vornalis::SpreadRecipe recipe;
+    QString planFailure;
+};
+
+namespace {
+
+// Few enough that the spreads being made at once stay within memory, enough
+// that a booklet's pictures come in quickly.
+constexpr unsigned kMostWorkers = 4;
+
+// Spread i as the run writes it, on its sheet when there is one; refused as
+// the run refuses it when it needs more memory than there is.
+const vornalis::Raster& MakeSideWithin(vornalis::SpreadRasters& rasters, const vornalis::SpreadRecipe& recipe,
+                                       std::size_t spreadIndex) {
+    const std::uint64_t need = vornalis::EstimateSpread(recipe, spreadIndex).Total();
+    const auto atHand = vornalis::MemoryAtHand(vornalis::ReadMemoryFigures());
+    if (atHand && need > *atHand) {
+        throw vornalis::EngineError(vornalis::MemoryShortText(need, atHand));
+    }
+    try {
+        return *vornalis::MakeSpreadSide(rasters, recipe, spreadIndex).raster;
+    } catch (const std::bad_alloc&) {
+        throw vornalis::EngineError(vornalis::MemoryShortText(need, atHand));
+    }
+}
+
+} // namespace
+
 QImage PaintThumbnail(const vornalis::SpreadRecipe& recipe, std::size_t spreadIndex) {
-    vornalis::Raster LeftImage;
-    MakeSpreadWithin(LeftImage, recipe, spreadIndex);
-    const vornalis::Thumbnail thumbnail = vornalis::MakeThumbnail(LeftImage);
+    vornalis::SpreadRasters rasters;
+    const vornalis::Thumbnail thumbnail =
+        vornalis::MakeThumbnail(MakeSideWithin(rasters, recipe, spreadIndex));
     return QImage(thumbnail.pixels.data(), thumbnail.width, vornalis::kThumbnailHeight, thumbnail.width * 3,
                   QImage::Format_BGR888)
         .copy();
 }
 
 QImage PaintLarge(const vornalis::SpreadRecipe& recipe, std::size_t spreadIndex, int largeHeight) {
-    vornalis::Raster LeftImage;
-    MakeSpreadWithin(LeftImage, recipe, spreadIndex);
+    vornalis::SpreadRasters rasters;
+    const vornalis::Raster& LeftImage = MakeSideWithin(rasters, recipe, spreadIndex);
     QImage spread(static_cast<int>(LeftImage.width), static_cast<int>(LeftImage.height),
                   QImage::Format_RGB888);
     if (spread.isNull()) {
@@ -83,7 +99,7 @@ QImage PaintLarge(const vornalis::SpreadRecipe& recipe, std::size_t spreadIndex,
     for (int y = 0; y < spread.height(); ++y) {
         converter.Convert(y, spread.scanLine(y));
     }
-    LeftImage = vornalis::Raster();
+    rasters = vornalis::SpreadRasters();
     if (spread.height() <= largeHeight) {
         return spread;
     }
@@ -152,10 +168,14 @@ void SpreadPictures::Work() {
         }
         QImage picture;
         QString failure;
-        try {
-            picture = paint(taken->recipe, spreadIndex);
-        } catch (...) {
-            failure = CurrentFailure();
+        if (!taken->planFailure.isEmpty()) {
+            failure = taken->planFailure;
+        } else {
+            try {
+                picture = paint(taken->recipe, spreadIndex);
+            } catch (...) {
+                failure = CurrentFailure();
+            }
         }
         Hand(takenGeneration, spreadIndex, picture, failure);
     }

@@ -4,6 +4,7 @@
 
 #include "Error.h"
 #include "compose/Preview.h"
+#include "paper/SheetSize.h"
 #include "run/JoinRun.h"
 #include "run/PrintSteps.h"
 
@@ -124,6 +125,7 @@ private slots:
     void defaultsGiveTodaysFiles();
     void eachSettingReachesTheRun_data();
     void eachSettingReachesTheRun();
+    void paperReachesTheRunAndThePreview();
     void manualDuplexOffersItsBacksAndShowsItsSteps();
     void paddingGivesTheNamesOfThePaddedBooklet();
     void cancelledPdfBrowseChangesNothing();
@@ -323,6 +325,65 @@ void PrintFormTest::eachSettingReachesTheRun() {
     QCOMPARE(received->bookletDotsPerInch, onPaper ? 600u : vornalis::PrintOptions().bookletDotsPerInch);
     QVERIFY(received->previewFile.empty());
     QVERIFY(!received->spreadResolution);
+}
+
+// B5 pages onto B4 sheets at their own size, within a margin, in full colour;
+// the preview then shows each spread on its sheet.
+void PrintFormTest::paperReachesTheRunAndThePreview() {
+    Window window;
+    std::optional<vornalis::PrintOptions> received;
+    window.form.SetJoinRunner([&](const vornalis::JoinSettings& run, std::int32_t, vornalis::JoinObserver&) {
+        received = run.print;
+        return vornalis::JoinOutcome{};
+    });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    for (int page = 1; page <= 4; ++page) {
+        const QString file =
+            QDir(source.path()).filePath(QStringLiteral("p%1.png").arg(page, 2, 10, QLatin1Char('0')));
+        QImage image(file);
+        image.setDotsPerMeterX(7874);
+        image.setDotsPerMeterY(7874);
+        QVERIFY(image.save(file));
+    }
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    for (const char* name : {"Cmb_Bairitsu", "Edit_Yohaku"}) {
+        QVERIFY2(!Find<QWidget>(printForm, name)->isEnabled(), name);
+    }
+    SetControls(window, printForm, {"Cmb_Bairitsu=2", "Edit_Yohaku=3", "Cmb_Yoshi=4", "Box_Iro=1"});
+    for (const char* name : {"Cmb_Bairitsu", "Edit_Yohaku"}) {
+        QVERIFY2(Find<QWidget>(printForm, name)->isEnabled(), name);
+    }
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(received.has_value());
+    QVERIFY(received->sheet == vornalis::ParseSheetSize("B4"));
+    QCOMPARE(int(received->sheetScale), int(vornalis::SheetScale::Actual));
+    // 3 mm at the pages' 200 dpi is 23.6 pixels.
+    QCOMPARE(received->sheetMargin, 24);
+    QCOMPARE(received->bookletDotsPerInch, 200u);
+    QVERIFY(received->keepColour);
+
+    // The preview's pictures are the sheets: B4 landscape, white around the spread.
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    QTRY_VERIFY(AllMade(sheets));
+    const QImage& picture = sheets->Spreads()[0].picture;
+    QVERIFY2(sheets->Spreads()[0].failure.isEmpty(), qPrintable(sheets->Spreads()[0].failure));
+    QCOMPARE(picture.height(), vornalis::kThumbnailHeight);
+    const vornalis::SheetPixels b4 = vornalis::SheetSizeInPixels(*vornalis::ParseSheetSize("B4"), 200);
+    QCOMPARE(picture.width(), int((2 * b4.height * vornalis::kThumbnailHeight + b4.width) / (2 * b4.width)));
+    QCOMPARE(picture.pixelColor(1, 1), QColor(Qt::white));
+
+    // Without paper, neither scale nor margin reaches the run.
+    SetControls(window, printForm, {"Cmb_Yoshi=0"});
+    received.reset();
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(received.has_value());
+    QVERIFY(!received->sheet);
+    QCOMPARE(received->sheetMargin, 0);
+    QCOMPARE(int(received->sheetScale), int(vornalis::SheetScale::Fit));
 }
 
 // The backs' order and turn are offered only for sides printed by hand; the
