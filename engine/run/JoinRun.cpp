@@ -25,6 +25,8 @@ namespace vornalis {
 
 namespace {
 
+constexpr const char* kDummyBookletTitle = "Dummy booklet";
+
 // The message of the exception being handled, whatever its type.
 std::string CurrentExceptionMessage() {
     try {
@@ -45,6 +47,10 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
         files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
     return files;
+}
+
+std::size_t SourcePageCount(const JoinSettings& settings) {
+    return settings.dummy ? settings.dummy->pageCount : settings.pageList.size();
 }
 
 std::optional<std::string> JoinRefusal(std::size_t pageCount) {
@@ -92,13 +98,14 @@ public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
         : settings_(settings), recipe_{settings.pageList,
                                        settings.sourceFolderText,
-                                       PadPages(settings.pageList.size(), settings.print.padding),
+                                       PadPages(SourcePageCount(settings), settings.print.padding),
                                        settings.binding,
                                        Nodo,
                                        settings.print.creep,
                                        settings.print.rotateBacks,
                                        settings.print.pageNumbers,
-                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch)},
+                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch),
+                                       settings.dummy},
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
@@ -313,7 +320,7 @@ private:
 
     void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
         BookletPdf booklet;
-        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.title = settings_.dummy ? kDummyBookletTitle : FolderName(settings_.sourceFolderText);
         booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
         booklet.pages = std::move(pages);
         WriteFileAt(

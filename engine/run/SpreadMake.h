@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/DummyPage.h"
 #include "compose/PageNumbers.h"
 #include "lists/Binding.h"
 #include "lists/BookletPages.h"
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ struct SpreadRecipe {
     std::int32_t creep = 0;
     bool rotateBacks = false;
     PageNumbers pageNumbers = PageNumbers::none;
-    int pageNumberPixels = 0; // the page numbers' size
+    int pageNumberPixels = 0;          // the page numbers' size
+    std::optional<DummyBooklet> dummy; // pages made, not read: the page list is then empty
 };
 
 // Spread i: pairs its pages, decodes them (page i first) into LeftImage and
