@@ -29,7 +29,9 @@ DummyBooklet DummyBookletOn(std::size_t pageCount, const SheetSize& sheet, std::
 std::string DummyPageLabel(std::size_t k, std::size_t pageCount, Binding binding);
 
 // Page k of the padded booklet of pageCount pages: white, its number k + 1
-// in black, large, in the middle, and its label small in grey near its foot.
+// in black in the middle, a third of the page's width or height to the em
+// (whichever is less), and its label in grey, a fortieth of the page's
+// height to the em, centred three ems above its foot.
 void MakeDummyPage(Raster& page, const DummyBooklet& dummy, std::size_t k, std::size_t pageCount,
                    Binding binding);
 

@@ -27,8 +27,8 @@ struct SpreadRecipe {
     std::int32_t creep = 0;
     bool rotateBacks = false;
     PageNumbers pageNumbers = PageNumbers::none;
-    int pageNumberPixels = 0;          // the page numbers' size
-    std::optional<DummyBooklet> dummy; // pages made, not read: the page list is then empty
+    int pageNumberPixels = 0;                         // the page numbers' size
+    std::optional<DummyBooklet> dummy = std::nullopt; // pages made, not read: the page list is then empty
 };
 
 // Spread i: pairs its pages, decodes them (page i first) into LeftImage and
