@@ -32,8 +32,9 @@ struct PrintOptions {
     bool rotateBacks = false; // every b spread turned by 180 degrees
     std::string previewFile;  // where the preview sheet goes; empty for none
 
-    DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
-    std::string pdfFile;          // where the booklet PDF goes; empty for none
+    DotsPerInch spreadResolution;     // recorded in every spread file; none leaves the files without one
+    std::string pdfFile;              // where the booklet PDF goes; empty for none
+    bool pdfToStandardOutput = false; // the booklet PDF goes to standard output instead
 
     // The booklet's resolution: what the PDF is made at and sheets and lengths
     // are measured in.
@@ -45,6 +46,8 @@ struct PrintOptions {
 
     std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
     PageNumbers pageNumbers = PageNumbers::none;
+
+    bool WantsPdf() const { return !pdfFile.empty() || pdfToStandardOutput; }
 };
 
 } // namespace vornalis
