@@ -6,7 +6,7 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --dummy= --duplex-test= --preview=
+        --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --dummy= --duplex-test= --paper= --preview=
         --pdf= --dpi= --jobs= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
@@ -31,6 +31,7 @@ _vornalis_batch() {
     --duplex) choices='short long manual' ;;
     --backs) choices='same reverse' ;;
     --page-numbers) choices='outside' ;;
+    --paper) choices='A3 A4 A5 B4 B5 letter legal tabloid half-letter' ;;
     --dpi) choices='page 300 600' ;;
     --preview | --pdf | --duplex-test)
         compopt -o filenames

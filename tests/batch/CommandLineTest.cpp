@@ -170,6 +170,8 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
                                   "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
                                   "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
                                   "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
+                                  "  or:  vornalis-batch --dummy=PAGES [OPTION]... DEST\n"
+                                  "  or:  vornalis-batch --duplex-test=FILE [--paper=SIZE]\n"
                                   "Try 'vornalis-batch --help' for more information.\n");
     }
 }
