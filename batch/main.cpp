@@ -230,7 +230,7 @@ int WriteDuplexTest(const CommandLine& line) {
     try {
         WriteFileAt(line.duplexTestFile, "PDF", [&](ByteSink& sink) { EncodeTestSheetPdf(sheet, sink); }, {});
     } catch (const EngineError& error) {
-        std::cerr << "duplex test failed: " << error.what() << '\n';
+        WriteErrorLine("duplex test failed: " + ErrorProblem(error));
         return kExitFailedPartWay;
     }
     return kExitAllWritten;
