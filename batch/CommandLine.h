@@ -16,7 +16,8 @@ namespace vornalis::batch {
 
 inline constexpr const char* kUsageText =
     "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
-    "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
+    "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
+    "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
     "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
     "  or:  vornalis-batch --dummy=PAGES [OPTION]... DEST\n"
     "  or:  vornalis-batch --duplex-test=FILE [--paper=SIZE]\n";
