@@ -32,7 +32,11 @@ enum OptionCode : int {
     kPreview,
     kPdf,
     kDpi,
-    kJobs
+    kJobs,
+    kSplitWide,
+    kSplitOverlap,
+    kBlankBefore,
+    kSignature
 };
 
 constexpr option kLongOptions[] = {
@@ -50,6 +54,10 @@ constexpr option kLongOptions[] = {
     {"pdf", required_argument, nullptr, kPdf},
     {"dpi", required_argument, nullptr, kDpi},
     {"jobs", required_argument, nullptr, kJobs},
+    {"split-wide", no_argument, nullptr, kSplitWide},
+    {"split-overlap", required_argument, nullptr, kSplitOverlap},
+    {"blank-before", required_argument, nullptr, kBlankBefore},
+    {"signature", required_argument, nullptr, kSignature},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -92,22 +100,35 @@ PagePadding PaddingOf(const std::string& value) {
     throw UsageError{"--pad takes end or before-last, not " + value};
 }
 
-// The creep text goes through StrToInt as the gutter text does.
-std::int32_t CreepPixels(const std::string& value) {
+// A count of pixels given to an option: the text goes through StrToInt as the
+// gutter text does, and may not be negative.
+std::int32_t PixelCount(int code, const std::string& value) {
     std::int32_t pixels = 0;
     try {
         pixels = StrToInt(value);
     } catch (const EngineError& error) {
-        throw UsageError{std::string("--creep takes a number of pixels: ") + error.what()};
+        throw UsageError{LongOptionName(code) + " takes a number of pixels: " + error.what()};
     }
     if (pixels < 0) {
-        throw UsageError{"--creep cannot be negative: " + value};
+        throw UsageError{LongOptionName(code) + " cannot be negative: " + value};
     }
     return pixels;
 }
 
 bool IsDecimalDigits(const std::string& value) {
     return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A count of at least 1 given to an option, in decimal digits. A count beyond
+// what the type holds stands for its largest value: more workers than any
+// machine has, more sheets than any booklet has.
+template <typename Count> Count CountOfAtLeastOne(int code, const std::string& value) {
+    if (!IsDecimalDigits(value) || value.find_first_not_of('0') == std::string::npos) {
+        throw UsageError{LongOptionName(code) + " takes a whole number of at least 1, not " + value};
+    }
+    Count count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return error == std::errc() ? count : std::numeric_limits<Count>::max();
 }
 
 // "page", or a whole number of dots per inch that a JPEG file can record.
@@ -125,21 +146,44 @@ ResolutionRequest ParseResolution(const std::string& value) {
     return {false, dotsPerInch};
 }
 
-// The options that pad, pair, creep, turn, preview and print the booklet;
-// false for any other option.
-bool TakePrintOption(CommandLine& line, int code, const char* value) {
+// The options that arrange the booklet's pages and pair them, which a listing
+// shows too; false for any other option.
+bool TakePageOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPairs:
         line.pairs = true;
-        return true;
+        break;
     case kPad:
         line.print.padding = PaddingOf(value);
-        return true;
+        break;
+    case kSplitWide:
+        line.print.splitWide = true;
+        break;
+    case kSplitOverlap:
+        line.print.splitOverlap = PixelCount(code, value);
+        line.splitOverlapGiven = true;
+        break;
+    case kBlankBefore:
+        line.print.blankBefore.emplace_back(value);
+        break;
+    case kSignature:
+        line.print.signatureSheets = CountOfAtLeastOne<std::size_t>(code, value);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The options that creep, turn, preview and print the booklet; false for any
+// other option.
+bool TakePrintOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
     case kRotateBack:
         line.print.rotateBacks = true;
         break;
     case kCreep:
-        line.print.creep = CreepPixels(value);
+        line.print.creep = PixelCount(code, value);
         break;
     case kPreview:
         line.print.previewFile = value;
@@ -160,17 +204,6 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
     return true;
 }
 
-// A count of workers: decimal digits worth at least 1. A count beyond what
-// any machine has stands for no bound but the cores and the memory.
-unsigned ParseJobs(const std::string& value) {
-    if (!IsDecimalDigits(value) || value.find_first_not_of('0') == std::string::npos) {
-        throw UsageError{"--jobs takes a whole number of at least 1, not " + value};
-    }
-    unsigned jobs = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    return error == std::errc() ? jobs : std::numeric_limits<unsigned>::max();
-}
-
 // The options with a value; the last three shape the spreads, which a listing does not make.
 void TakeValue(CommandLine& line, int code, const std::string& value) {
     if (code == kPrefix) {
@@ -189,7 +222,7 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
         }
         line.binding = value == "right" ? Binding::right : Binding::left;
     } else if (code == kJobs) {
-        line.jobs = ParseJobs(value);
+        line.jobs = CountOfAtLeastOne<unsigned>(code, value);
     } else if (code == kFormat) {
         if (value != "PNG" && value != "JPG" && value != "BMP") {
             throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
@@ -203,14 +236,17 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
 }
 
 // Options meaningless with --list are refused there, except --binding, which
-// chooses the pairing --pairs shows.
+// chooses the pairing --pairs shows and the order of the halves --split-wide shows.
 void CheckOperands(const CommandLine& line) {
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
     }
+    if (line.splitOverlapGiven && !line.print.splitWide) {
+        throw UsageError{"--split-overlap goes only with --split-wide"};
+    }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
-            if (!(line.pairs && option == "--binding")) {
+            if (!((line.pairs || line.print.splitWide) && option == "--binding")) {
                 throw UsageError{option + " does not go with --list"};
             }
         }
@@ -250,7 +286,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
-            if (!TakePrintOption(line, code, optarg)) {
+            if (!TakePageOption(line, code, optarg) && !TakePrintOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }

@@ -45,6 +45,15 @@ inline constexpr const char* kOptionHelpText =
     "                         in every spread file (and use it for the PDF)\n"
     "      --jobs=N           make at most N spreads at once (default: one a core, as\n"
     "                         memory allows)\n"
+    "      --split-wide       cut each double-page spread (a page at least 1.5 times as\n"
+    "                         wide for its height as the median page) into its two\n"
+    "                         pages, in reading order\n"
+    "      --split-overlap=PIXELS  with --split-wide: each half reaches PIXELS past\n"
+    "                         the middle\n"
+    "      --blank-before=NAME  put a blank page before the page file NAME (repeatable)\n"
+    "      --signature=SHEETS  pair the pages in nested groups of SHEETS sheets each;\n"
+    "                         1 for single folded sheets stapled at the side; with\n"
+    "                         --list --pairs a fourth column gives the group\n"
     "  -q, --quiet            no progress and no warnings on standard error\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
@@ -70,6 +79,7 @@ struct CommandLine {
     bool list = false;
     bool quiet = false;
     bool pairs = false;
+    bool splitOverlapGiven = false;
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;

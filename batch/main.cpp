@@ -6,12 +6,14 @@
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
-#include "compose/SpreadCompose.h"
 #include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "lists/Paths.h"
+#include "lists/Signatures.h"
+#include "lists/WidePages.h"
+#include "run/BookletArrange.h"
 #include "run/JoinRun.h"
 #include "write/SpreadWrite.h"
 
@@ -45,28 +47,80 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     }
 }
 
-// One line per spread: its name and its left and right pages, tab-separated.
+// Refuses a blank page before a name that is no page file, and an overlap
+// wider than half of a page it would split.
+void CheckPageOptions(const CommandLine& line, const std::vector<std::string>& pageList,
+                      const std::vector<std::optional<PageSize>>& sizes,
+                      const std::vector<std::size_t>& widePages) {
+    for (const std::string& name : line.print.blankBefore) {
+        if (!FindPageFile(pageList, name)) {
+            throw UsageError{"--blank-before names no page: " + name};
+        }
+    }
+    if (!line.print.splitWide) {
+        return;
+    }
+    for (const std::size_t page : widePages) {
+        const std::int64_t width = sizes[page]->width;
+        if (2 * std::int64_t{line.print.splitOverlap} > width) {
+            throw UsageError{"--split-overlap is wider than half of " + pageList[page] + ", " +
+                             std::to_string(width) + " pixels wide"};
+        }
+    }
+}
+
+// The booklet's pages as the options arrange the page files, and the
+// warnings of double-page spreads that are not split or whose halves do not
+// face each other. The headers are read only when something needs them.
+struct ArrangedBooklet {
+    std::vector<BookletPage> pages;
+    std::vector<std::string> warnings;
+};
+
+ArrangedBooklet ArrangeBookletPages(const CommandLine& line, const std::string& sourceFolderText,
+                                    const std::vector<std::string>& pageList) {
+    const bool needSizes = line.print.splitWide || !line.quiet;
+    const auto sizes = needSizes ? ProbePageSizes(pageList, sourceFolderText)
+                                 : std::vector<std::optional<PageSize>>(pageList.size());
+    const std::vector<std::size_t> widePages = FindWidePages(sizes);
+    CheckPageOptions(line, pageList, sizes, widePages);
+    ArrangedBooklet booklet;
+    booklet.pages = ArrangeBooklet(pageList, line.binding, line.print, widePages);
+    booklet.warnings = line.print.splitWide ? FacingWarnings(pageList, booklet.pages, line.print.padding)
+                                            : WidePageWarnings(pageList, widePages);
+    return booklet;
+}
+
+// One line per spread: its name and its left and right pages, tab-separated,
+// and its group, counted from 1, when the pages are paired in groups.
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
-              const std::vector<std::string>& nameList, Binding binding) {
+              const std::vector<std::string>& nameList, const CommandLine& line) {
     if (const auto refusal = JoinRefusal(booklet.size())) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
+    const std::size_t sheetsPerGroup = line.print.signatureSheets;
     for (std::size_t i = 0; i < nameList.size(); ++i) {
-        const PagePair pair = PairPages(booklet.size(), i, binding);
-        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[pair.left]) << '\t'
-                  << BookletPageText(pageList, booklet[pair.right]) << '\n';
+        const SpreadPlace place = PlaceSpread(booklet.size(), sheetsPerGroup, i, line.binding);
+        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[place.pages.left]) << '\t'
+                  << BookletPageText(pageList, booklet[place.pages.right]);
+        if (sheetsPerGroup != 0) {
+            std::cout << '\t' << place.group + 1;
+        }
+        std::cout << '\n';
     }
     return kExitAllWritten;
 }
 
 int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
-    const std::vector<BookletPage> booklet = PadPages(pageList.size(), line.print.padding);
+    const ArrangedBooklet arranged = ArrangeBookletPages(line, line.operands[0], pageList);
+    const std::vector<BookletPage>& booklet = arranged.pages;
     const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
     Warn(line, SourceWarnings(line.operands[0], pageList));
+    Warn(line, arranged.warnings);
     if (line.pairs) {
-        return ListPairs(pageList, booklet, nameList, line.binding);
+        return ListPairs(pageList, booklet, nameList, line);
     }
     for (const BookletPage& page : booklet) {
         std::cout << BookletPageText(pageList, page) << '\n';
@@ -114,11 +168,13 @@ int JoinFolder(const CommandLine& line) {
     settings.destFolderText = line.operands[1];
     settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
-    const std::size_t pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
+    const ArrangedBooklet arranged = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
+    const std::size_t pageCount = arranged.pages.size();
     settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
     settings.formatText = line.formatText;
     Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    Warn(line, arranged.warnings);
     settings.maxWorkers = line.jobs;
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';

@@ -6,7 +6,8 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --preview= --pdf= --dpi= --jobs= --quiet --help --version'
+        --preview= --pdf= --dpi= --jobs= --split-wide --split-overlap= --blank-before= --signature= --quiet --help
+        --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -33,7 +34,7 @@ _vornalis_batch() {
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
         return
         ;;
-    --gutter | --prefix | --digits | --creep | --jobs)
+    --gutter | --prefix | --digits | --creep | --jobs | --split-overlap | --blank-before | --signature)
         COMPREPLY=()
         return
         ;;

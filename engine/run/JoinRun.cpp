@@ -5,6 +5,7 @@
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
+#include "run/BookletArrange.h"
 #include "run/MemoryBudget.h"
 #include "run/SpreadMake.h"
 #include "run/SystemFigures.h"
@@ -89,11 +90,13 @@ public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
         : settings_(settings), recipe_{settings.pageList,
                                        settings.sourceFolderText,
-                                       PadPages(settings.pageList.size(), settings.print.padding),
+                                       ArrangeBooklet(settings.pageList, settings.sourceFolderText,
+                                                      settings.binding, settings.print),
                                        settings.binding,
                                        Nodo,
                                        settings.print.creep,
-                                       settings.print.rotateBacks},
+                                       settings.print.rotateBacks,
+                                       settings.print.signatureSheets},
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {

@@ -3,8 +3,10 @@
 #include "codecs/Resolution.h"
 #include "lists/BookletPages.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vornalis {
 
@@ -19,6 +21,12 @@ struct PrintOptions {
     DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
     std::string pdfFile;          // where the booklet PDF goes; empty for none
     std::uint32_t pdfDotsPerInch = 300;
+
+    // Double-page spreads, blanks where they are needed, and signatures.
+    bool splitWide = false;               // each double-page spread becomes its two halves
+    std::int32_t splitOverlap = 0;        // pixels each half carries past the middle
+    std::vector<std::string> blankBefore; // a blank page goes before each of these page files
+    std::size_t signatureSheets = 0;      // sheets per nested group; 0 for one saddle-stitched booklet
 };
 
 } // namespace vornalis

@@ -3,18 +3,35 @@
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
+#include "compose/PageHalf.h"
 #include "compose/SpreadCompose.h"
 #include "decode/PageDecode.h"
 #include "decode/PageProbe.h"
+#include "lists/Signatures.h"
+
+#include <algorithm>
 
 namespace vornalis {
 
 namespace {
 
+// The page file, or the half of it, that a booklet page shows.
+void AssignBookletPage(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
+    AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText);
+    KeepHalf(image, page.part, page.overlap, recipe.binding);
+}
+
 void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
-    if (page) {
-        AFAssign(image, recipe.pageList, *page, recipe.sourceFolderText);
+    if (!page.IsBlank()) {
+        AssignBookletPage(image, recipe, page);
     }
+}
+
+// The page list's first page as the booklet shows it: its first half when it is split.
+BookletPage FirstPageShown(const std::vector<BookletPage>& booklet) {
+    const auto found = std::find_if(booklet.begin(), booklet.end(),
+                                    [](const BookletPage& page) { return page.file == std::size_t{0}; });
+    return found != booklet.end() ? *found : BookletPage::Whole(0);
 }
 
 // Decodes page i (first) and its partner, then makes the blank ones.
@@ -24,25 +41,26 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
     const BookletPage& second = recipe.booklet.at(partnerIndex);
     DecodeUnlessBlank(pageI, recipe, first);
     DecodeUnlessBlank(partner, recipe, second);
-    if (!first && !second) {
-        AFAssign(pageI, recipe.pageList, 0, recipe.sourceFolderText);
+    if (first.IsBlank() && second.IsBlank()) {
+        AssignBookletPage(pageI, recipe, FirstPageShown(recipe.booklet));
     }
-    if (!second) {
+    if (second.IsBlank()) {
         MakeBlankPage(partner, pageI.width, pageI.height);
     }
-    if (!first) {
+    if (first.IsBlank()) {
         MakeBlankPage(pageI, partner.width, partner.height);
     }
 }
 
-// Booklet page k beside its partner, as far as its header tells.
+// Booklet page k beside its partner, as far as its header tells. A half counts
+// as its whole page, which is decoded before it is cut.
 PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
     const BookletPage& page = recipe.booklet.at(k);
-    if (page) {
-        return ProbePage(recipe.pageList, *page, recipe.sourceFolderText);
+    if (page.file) {
+        return ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
     }
     PageEstimate blank =
-        ProbePage(recipe.pageList, recipe.booklet.at(partner).value_or(0), recipe.sourceFolderText);
+        ProbePage(recipe.pageList, recipe.booklet.at(partner).file.value_or(0), recipe.sourceFolderText);
     if (blank.header) {
         blank.header->bitsPerPixel = 24;
     }
@@ -51,15 +69,25 @@ PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std:
 
 } // namespace
 
+namespace {
+
+SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    return PlaceSpread(recipe.booklet.size(), recipe.signatureSheets, spreadIndex, recipe.binding);
+}
+
+} // namespace
+
 void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    const std::size_t pageCount = recipe.booklet.size();
-    const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
-    if (pair.left == spreadIndex) {
+    const SpreadPlace place = PlaceOf(recipe, spreadIndex);
+    const PagePair pair = place.pages;
+    // Groups start at multiples of 4 and hold an even number of spreads, so page
+    // i of the spread's group is the one whose index has the spread's parity.
+    if (pair.left % 2 == spreadIndex % 2) {
         AssignPages(LeftImage, RightImage, recipe, pair.left, pair.right);
     } else {
         AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
     }
-    const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
+    const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
@@ -67,7 +95,7 @@ void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recip
 }
 
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    const PagePair pair = PlaceOf(recipe, spreadIndex).pages;
     return EstimateSpreadNeed(EstimateBookletPage(recipe, pair.left, pair.right),
                               EstimateBookletPage(recipe, pair.right, pair.left), recipe.Nodo);
 }

@@ -69,6 +69,9 @@ std::string FailureCause(const JoinOutcome& outcome) {
 
 const Rgb kWhite{255, 255, 255};
 
+// A page file of the booklet, or nothing for a blank page.
+using ShownPage = std::optional<std::size_t>;
+
 // How a page of the booklet shows in a spread: its colour and width. A blank
 // page is white, as wide as the page beside it or, when that is blank too, as
 // the first page.
@@ -77,7 +80,7 @@ struct PageLook {
     int width = 0;
 };
 
-PageLook LookOf(const BookletPage& page, const BookletPage& partner) {
+PageLook LookOf(const ShownPage& page, const ShownPage& partner) {
     if (page) {
         return {fixtures::PageColor(*page), fixtures::PageWidth(*page)};
     }
@@ -87,8 +90,8 @@ PageLook LookOf(const BookletPage& page, const BookletPage& partner) {
 // Expects the spread file to hold the left page, the gutter and the right
 // page, each page moved `shift` pixels toward the fold with white coming in
 // at its outer edge.
-void ExpectSpread(const fs::path& file, const BookletPage& leftPage, const BookletPage& rightPage,
-                  int gutter = 0, int shift = 0) {
+void ExpectSpread(const fs::path& file, const ShownPage& leftPage, const ShownPage& rightPage, int gutter = 0,
+                  int shift = 0) {
     SCOPED_TRACE(file.filename().string());
     const PageLook left = LookOf(leftPage, rightPage);
     const PageLook right = LookOf(rightPage, leftPage);
@@ -263,9 +266,9 @@ TEST(RunJoin, SourceFolderAsDestinationIsFineWhenNoPageCarriesASpreadsName) {
     ExpectSpread(source.path() / "1b.png", 2, 1);
 }
 
-constexpr BookletPage kBlank = std::nullopt;
+constexpr ShownPage kBlank = std::nullopt;
 
-using SpreadPages = std::pair<BookletPage, BookletPage>;
+using SpreadPages = std::pair<ShownPage, ShownPage>;
 
 // The settings for a booklet padded as asked, with the names of its padded count.
 JoinSettings PaddedSettingsFor(const ScratchFolder& source, const std::string& destination,
