@@ -125,6 +125,16 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         {{"--list", "a", "b"}, "--list takes one folder, SOURCE"},
         {{"--list", "--format=BMP", "a"}, "--format does not go with --list"},
         {{"--gutter=2", "--list", "a"}, "--gutter does not go with --list"},
+        {{"--signature=0", "a", "b"}, "--signature takes a whole number of at least 1, not 0"},
+        {{"--signature", "two", "a", "b"}, "--signature takes a whole number of at least 1, not two"},
+        {{"--signature=", "--list", "a"}, "--signature takes a whole number of at least 1, not "},
+        {{"--signature=-2", "a", "b"}, "--signature takes a whole number of at least 1, not -2"},
+        {{"a", "b", "--signature"}, "--signature needs a value"},
+        {{"--split-overlap=4", "a", "b"}, "--split-overlap goes only with --split-wide"},
+        {{"--split-wide", "--split-overlap=-4", "a", "b"}, "--split-overlap cannot be negative: -4"},
+        {{"--split-wide=yes", "a", "b"}, "--split-wide takes no value"},
+        {{"a", "b", "--blank-before"}, "--blank-before needs a value"},
+        {{"--list", "--format=BMP", "--split-wide", "a"}, "--format does not go with --list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Lines(c.arguments));
