@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "codecs/Resolution.h"
 #include "lists/IntegerText.h"
+#include "paper/Length.h"
+#include "paper/SheetSize.h"
 
 #include <charconv>
 #include <getopt.h>
@@ -33,6 +35,9 @@ enum OptionCode : int {
     kPdf,
     kDpi,
     kJobs,
+    kPaper,
+    kScale,
+    kMargin,
     kSplitWide,
     kSplitOverlap,
     kBlankBefore,
@@ -54,6 +59,9 @@ constexpr option kLongOptions[] = {
     {"pdf", required_argument, nullptr, kPdf},
     {"dpi", required_argument, nullptr, kDpi},
     {"jobs", required_argument, nullptr, kJobs},
+    {"paper", required_argument, nullptr, kPaper},
+    {"scale", required_argument, nullptr, kScale},
+    {"margin", required_argument, nullptr, kMargin},
     {"split-wide", no_argument, nullptr, kSplitWide},
     {"split-overlap", required_argument, nullptr, kSplitOverlap},
     {"blank-before", required_argument, nullptr, kBlankBefore},
@@ -100,19 +108,73 @@ PagePadding PaddingOf(const std::string& value) {
     throw UsageError{"--pad takes end or before-last, not " + value};
 }
 
-// A count of pixels given to an option: the text goes through StrToInt as the
-// gutter text does, and may not be negative.
-std::int32_t PixelCount(int code, const std::string& value) {
-    std::int32_t pixels = 0;
-    try {
-        pixels = StrToInt(value);
-    } catch (const EngineError& error) {
-        throw UsageError{LongOptionName(code) + " takes a number of pixels: " + error.what()};
+// A length with a unit after its number; nothing for a bare number, which
+// the option reads as it always has. A unit-bearing text that is no length
+// the program knows is refused with the forms it takes.
+std::optional<Length> UnitLength(const std::string& option, const std::string& value) {
+    if (!LooksLikeLength(value)) {
+        return std::nullopt;
     }
-    if (pixels < 0) {
-        throw UsageError{LongOptionName(code) + " cannot be negative: " + value};
+    const auto length = ParseLength(value);
+    if (!length) {
+        throw UsageError{option + " takes " + kLengthFormsText + ", not " + value};
     }
-    return pixels;
+    return length;
+}
+
+bool IsNegative(const Length& length) {
+    return length.inPixels ? length.pixels < 0 : length.units < 0;
+}
+
+// A length that cannot be negative (the creep, the overlap of halves), a bare
+// number going through StrToInt as the gutter text does.
+Length NonNegativeLength(const std::string& option, const std::string& value) {
+    Length length;
+    if (const auto withUnit = UnitLength(option, value)) {
+        length = *withUnit;
+    } else {
+        try {
+            length.pixels = StrToInt(value);
+        } catch (const EngineError& error) {
+            throw UsageError{option + " takes a number of pixels: " + error.what()};
+        }
+    }
+    if (IsNegative(length)) {
+        throw UsageError{option + " cannot be negative: " + value};
+    }
+    return length;
+}
+
+Length MarginLength(const std::string& value) {
+    const auto margin = ParseLength(value);
+    if (!margin) {
+        throw UsageError{std::string("--margin takes ") + kLengthFormsText + ", not " + value};
+    }
+    if (IsNegative(*margin)) {
+        throw UsageError{"--margin cannot be negative: " + value};
+    }
+    return *margin;
+}
+
+SheetSize SheetOf(const std::string& value) {
+    const auto sheet = ParseSheetSize(value);
+    if (!sheet) {
+        throw UsageError{"--paper takes " + SheetFormsText() + ", not " + value};
+    }
+    return *sheet;
+}
+
+SheetScale ScaleOf(const std::string& value) {
+    if (value == "fit") {
+        return SheetScale::Fit;
+    }
+    if (value == "shrink") {
+        return SheetScale::Shrink;
+    }
+    if (value == "actual") {
+        return SheetScale::Actual;
+    }
+    throw UsageError{"--scale takes fit, shrink or actual, not " + value};
 }
 
 bool IsDecimalDigits(const std::string& value) {
@@ -146,6 +208,26 @@ ResolutionRequest ParseResolution(const std::string& value) {
     return {false, dotsPerInch};
 }
 
+// The options that put the spreads on sheets of paper; false for any other option.
+bool TakeSheetOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
+    case kPaper:
+        line.print.sheet = SheetOf(value);
+        break;
+    case kScale:
+        line.print.sheetScale = ScaleOf(value);
+        line.sheetScaleGiven = true;
+        break;
+    case kMargin:
+        line.margin = MarginLength(value);
+        break;
+    default:
+        return false;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
+    return true;
+}
+
 // The options that arrange the booklet's pages and pair them, which a listing
 // shows too; false for any other option.
 bool TakePageOption(CommandLine& line, int code, const char* value) {
@@ -160,8 +242,7 @@ bool TakePageOption(CommandLine& line, int code, const char* value) {
         line.print.splitWide = true;
         break;
     case kSplitOverlap:
-        line.print.splitOverlap = PixelCount(code, value);
-        line.splitOverlapGiven = true;
+        line.splitOverlap = NonNegativeLength("--split-overlap", value);
         break;
     case kBlankBefore:
         line.print.blankBefore.emplace_back(value);
@@ -183,7 +264,7 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
         line.print.rotateBacks = true;
         break;
     case kCreep:
-        line.print.creep = PixelCount(code, value);
+        line.creep = NonNegativeLength("--creep", value);
         break;
     case kPreview:
         line.print.previewFile = value;
@@ -224,13 +305,15 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
     } else if (code == kJobs) {
         line.jobs = CountOfAtLeastOne<unsigned>(code, value);
     } else if (code == kFormat) {
-        if (value != "PNG" && value != "JPG" && value != "BMP") {
-            throw UsageError{"--format takes PNG, JPG or BMP, not " + value};
+        const FileFormat* format = FormatByOptionText(value);
+        if (format == nullptr) {
+            throw UsageError{"--format takes " + FormatChoices(&FileFormat::optionText) + ", not " + value};
         }
-        line.formatText = value;
+        line.format = format->format;
     } else {
         line.gutterChecked = true;
         line.gutterText = value;
+        line.gutterLength = UnitLength("--gutter", value);
     }
     line.joinOnlyOptions.push_back(LongOptionName(code));
 }
@@ -241,8 +324,12 @@ void CheckOperands(const CommandLine& line) {
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
     }
-    if (line.splitOverlapGiven && !line.print.splitWide) {
+    if (line.splitOverlap && !line.print.splitWide) {
         throw UsageError{"--split-overlap goes only with --split-wide"};
+    }
+    if (!line.print.sheet && (line.sheetScaleGiven || line.margin)) {
+        throw UsageError{std::string(line.sheetScaleGiven ? "--scale" : "--margin") +
+                         " goes only with --paper"};
     }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
@@ -286,7 +373,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
-            if (!TakePageOption(line, code, optarg) && !TakePrintOption(line, code, optarg)) {
+            if (!TakePageOption(line, code, optarg) && !TakePrintOption(line, code, optarg) &&
+                !TakeSheetOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }

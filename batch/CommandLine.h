@@ -1,7 +1,9 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "codecs/Formats.h"
+#include "lists/Binding.h"
 #include "lists/NameList.h"
+#include "paper/Length.h"
 #include "run/PrintOptions.h"
 
 #include <cstdint>
@@ -25,7 +27,8 @@ inline constexpr const char* kOptionHelpText =
     "      --list             print the page files, a line \"--\", then the spread names\n"
     "      --binding=SIDE     right (the default) or left\n"
     "      --format=FORMAT    PNG (the default), JPG or BMP\n"
-    "      --gutter=PIXELS    a blank gutter of PIXELS between the two pages\n"
+    "      --gutter=PIXELS    a blank gutter of PIXELS between the two pages, or of a\n"
+    "                         length in mm or in (5mm, 0.2in)\n"
     "      --prefix=NAME      put NAME before every spread name\n"
     "      --digits=DIGITS    pad sheet numbers with zeros to DIGITS digits\n"
     "      --pad=WHERE        add blank pages up to a multiple of 4: at the end, or\n"
@@ -33,7 +36,7 @@ inline constexpr const char* kOptionHelpText =
     "      --pairs            with --list: one line per spread instead, NAME, LEFT and\n"
     "                         RIGHT page separated by tabs\n"
     "      --creep=PIXELS     move the pages of inner sheets toward the fold, up to\n"
-    "                         PIXELS on the innermost sheet\n"
+    "                         PIXELS (or a length: 1.5mm) on the innermost sheet\n"
     "      --rotate-back      turn every b spread by 180 degrees, for printers that\n"
     "                         turn the back of the sheet upside down\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
@@ -48,8 +51,8 @@ inline constexpr const char* kOptionHelpText =
     "      --split-wide       cut each double-page spread (a page at least 1.5 times as\n"
     "                         wide for its height as the median page) into its two\n"
     "                         pages, in reading order\n"
-    "      --split-overlap=PIXELS  with --split-wide: each half reaches PIXELS past\n"
-    "                         the middle\n"
+    "      --split-overlap=LENGTH  with --split-wide: each half reaches LENGTH past\n"
+    "                         the middle, in pixels or in mm or in (2mm)\n"
     "      --blank-before=NAME  put a blank page before the page file NAME (repeatable)\n"
     "      --signature=SHEETS  pair the pages in nested groups of SHEETS sheets each;\n"
     "                         1 for single folded sheets stapled at the side; with\n"
@@ -79,13 +82,17 @@ struct CommandLine {
     bool list = false;
     bool quiet = false;
     bool pairs = false;
-    bool splitOverlapGiven = false;
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;
-    std::string formatText = "PNG";
+    SpreadFormat format = SpreadFormat::png;
     bool gutterChecked = false;
     std::string gutterText = "0";
+    std::optional<Length> gutterLength; // a gutter given with a unit; else the text is read as always
+    Length creep;                       // made pixels at the booklet's resolution
+    std::optional<Length> margin;       // likewise; given only with --paper
+    std::optional<Length> splitOverlap; // likewise; given only with --split-wide
+    bool sheetScaleGiven = false;
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
     std::optional<ResolutionRequest> resolution;
     PrintOptions print;

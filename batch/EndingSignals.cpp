@@ -1,6 +1,6 @@
 #include "EndingSignals.h"
 
-#include "write/TemporaryFile.h"
+#include "files/TemporaryFile.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,5 +1,6 @@
 #include "TrapWarnings.h"
 
+#include "codecs/Formats.h"
 #include "lists/NameList.h"
 #include "lists/Paths.h"
 #include "lists/WidePages.h"
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -61,7 +63,11 @@ std::string NameSample(std::vector<std::string> names) {
 std::optional<std::string> LookalikeWarning(const std::string& sourceFolderText,
                                             const std::vector<std::string>& pageList) {
     const std::set<std::string> pages(pageList.begin(), pageList.end());
-    const std::set<std::string> imageExtensions = {".png", ".jpg", ".jpeg", ".bmp"};
+    std::set<std::string, std::less<>> imageExtensions;
+    for (const FileFormat& format : FileFormats()) {
+        imageExtensions.emplace(format.extension);
+        imageExtensions.insert(format.lookalike.begin(), format.lookalike.end());
+    }
     std::vector<std::string> lookalikes;
     for (const std::string& name : FileNamesIn(sourceFolderText)) {
         if (imageExtensions.contains(AsciiLower(ExtensionOf(name))) && !pages.contains(name)) {
@@ -71,9 +77,8 @@ std::optional<std::string> LookalikeWarning(const std::string& sourceFolderText,
     if (lookalikes.empty()) {
         return std::nullopt;
     }
-    return "files in SOURCE that are not read as pages, since only names ending in .png, .jpg or .bmp (in "
-           "lower case) are pages: " +
-           NameSample(lookalikes);
+    return "files in SOURCE that are not read as pages, since only names ending in " +
+           FormatChoices(&FileFormat::extension) + " (in lower case) are pages: " + NameSample(lookalikes);
 }
 
 // The digit run that starts at position start of name ("" when none does).

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "EndingSignals.h"
+#include "Error.h"
 #include "ErrorDisplay.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
@@ -13,6 +14,8 @@
 #include "lists/Paths.h"
 #include "lists/Signatures.h"
 #include "lists/WidePages.h"
+#include "paper/Length.h"
+#include "paper/SheetSize.h"
 #include "run/BookletArrange.h"
 #include "run/JoinRun.h"
 #include "write/SpreadWrite.h"
@@ -47,48 +50,49 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     }
 }
 
-// Refuses a blank page before a name that is no page file, and an overlap
-// wider than half of a page it would split.
-void CheckPageOptions(const CommandLine& line, const std::vector<std::string>& pageList,
-                      const std::vector<std::optional<PageSize>>& sizes,
-                      const std::vector<std::size_t>& widePages) {
+// The booklet's pages as the options arrange the page files, what the page
+// headers tell of the double-page spreads, and the warnings of those that are
+// not split or whose halves do not face each other. The headers are read only
+// when something needs them.
+struct ArrangedBooklet {
+    std::vector<BookletPage> pages;
+    std::vector<std::optional<PageSize>> sizes;
+    std::vector<std::size_t> widePages;
+    std::vector<std::string> warnings;
+};
+
+// Refuses a blank page before a name that is no page file.
+ArrangedBooklet ArrangeBookletPages(const CommandLine& line, const std::string& sourceFolderText,
+                                    const std::vector<std::string>& pageList) {
     for (const std::string& name : line.print.blankBefore) {
         if (!FindPageFile(pageList, name)) {
             throw UsageError{"--blank-before names no page: " + name};
         }
     }
-    if (!line.print.splitWide) {
+    ArrangedBooklet booklet;
+    const bool needSizes = line.print.splitWide || !line.quiet;
+    booklet.sizes = needSizes ? ProbePageSizes(pageList, sourceFolderText)
+                              : std::vector<std::optional<PageSize>>(pageList.size());
+    booklet.widePages = FindWidePages(booklet.sizes);
+    booklet.pages = ArrangeBooklet(pageList, line.binding, line.print, booklet.widePages);
+    booklet.warnings = line.print.splitWide ? FacingWarnings(pageList, booklet.pages, line.print.padding)
+                                            : WidePageWarnings(pageList, booklet.widePages);
+    return booklet;
+}
+
+// Refuses an overlap wider than half of a page it splits.
+void CheckOverlap(const ArrangedBooklet& booklet, const std::vector<std::string>& pageList,
+                  const PrintOptions& print) {
+    if (!print.splitWide) {
         return;
     }
-    for (const std::size_t page : widePages) {
-        const std::int64_t width = sizes[page]->width;
-        if (2 * std::int64_t{line.print.splitOverlap} > width) {
+    for (const std::size_t page : booklet.widePages) {
+        const std::int64_t width = booklet.sizes[page]->width;
+        if (2 * std::int64_t{print.splitOverlap} > width) {
             throw UsageError{"--split-overlap is wider than half of " + pageList[page] + ", " +
                              std::to_string(width) + " pixels wide"};
         }
     }
-}
-
-// The booklet's pages as the options arrange the page files, and the
-// warnings of double-page spreads that are not split or whose halves do not
-// face each other. The headers are read only when something needs them.
-struct ArrangedBooklet {
-    std::vector<BookletPage> pages;
-    std::vector<std::string> warnings;
-};
-
-ArrangedBooklet ArrangeBookletPages(const CommandLine& line, const std::string& sourceFolderText,
-                                    const std::vector<std::string>& pageList) {
-    const bool needSizes = line.print.splitWide || !line.quiet;
-    const auto sizes = needSizes ? ProbePageSizes(pageList, sourceFolderText)
-                                 : std::vector<std::optional<PageSize>>(pageList.size());
-    const std::vector<std::size_t> widePages = FindWidePages(sizes);
-    CheckPageOptions(line, pageList, sizes, widePages);
-    ArrangedBooklet booklet;
-    booklet.pages = ArrangeBooklet(pageList, line.binding, line.print, widePages);
-    booklet.warnings = line.print.splitWide ? FacingWarnings(pageList, booklet.pages, line.print.padding)
-                                            : WidePageWarnings(pageList, widePages);
-    return booklet;
 }
 
 // One line per spread: its name and its left and right pages, tab-separated,
@@ -112,6 +116,19 @@ int ListPairs(const std::vector<std::string>& pageList, const std::vector<Bookle
     return kExitAllWritten;
 }
 
+// A length in pixels at the resolution; one too long for that is bad usage of its option.
+std::int32_t PixelsOf(const char* option, const Length& length, std::uint32_t dotsPerInch) {
+    try {
+        return LengthPixels(length, dotsPerInch);
+    } catch (const EngineError& error) {
+        throw UsageError{std::string(option) + ": " + error.what()};
+    }
+}
+
+std::int32_t OverlapPixels(const CommandLine& line, std::uint32_t dotsPerInch) {
+    return line.splitOverlap ? PixelsOf("--split-overlap", *line.splitOverlap, dotsPerInch) : 0;
+}
+
 int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
     const ArrangedBooklet arranged = ArrangeBookletPages(line, line.operands[0], pageList);
@@ -119,6 +136,11 @@ int ListFolder(const CommandLine& line) {
     const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
     Warn(line, SourceWarnings(line.operands[0], pageList));
     Warn(line, arranged.warnings);
+    // A listing measures an overlap on paper as a run would without --dpi.
+    PrintOptions print = line.print;
+    print.splitOverlap =
+        OverlapPixels(line, PageResolution(pageList, 0, line.operands[0]).value_or(kFallbackDotsPerInch));
+    CheckOverlap(arranged, pageList, print);
     if (line.pairs) {
         return ListPairs(pageList, booklet, nameList, line);
     }
@@ -132,27 +154,64 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
-// The resolution the spread files record and the PDF is made at: the one
-// --dpi gives, or the first page's own; a PDF without one is made at 300 dpi.
+// Options whose outcome depends on the booklet's resolution beyond the PDF:
+// a sheet of paper, or a length in millimetres or inches.
+bool MeasuresOnPaper(const CommandLine& line) {
+    const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
+    return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
+           onPaper(line.splitOverlap);
+}
+
+// The booklet's resolution, which the spread files record, the PDF is made at
+// and sheets and lengths are measured in: the one --dpi gives, or the first
+// page's own; without one, 300 dpi.
 void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    const bool onPaper = MeasuresOnPaper(line);
     DotsPerInch chosen;
     if (line.resolution) {
         chosen = line.resolution->fromFirstPage
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (!settings.print.pdfFile.empty()) {
+    } else if (!settings.print.pdfFile.empty() || onPaper) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
-    settings.print.pdfDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (settings.print.pdfFile.empty() && !line.resolution)) {
+    settings.print.bookletDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
+    if (chosen || (settings.print.pdfFile.empty() && !line.resolution && !onPaper)) {
         return;
     }
+    const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (settings.print.pdfFile.empty()
-                     ? std::string("the spread files record none")
-                     : "the PDF is made at " + std::to_string(kFallbackDotsPerInch) + " dpi")});
+                (onPaper                          ? "the booklet is made at " + fallback
+                 : settings.print.pdfFile.empty() ? std::string("the spread files record none")
+                                                  : "the PDF is made at " + fallback)});
+}
+
+// The lengths given on paper, in pixels at the booklet's resolution; a gutter
+// without a unit is read as it always was.
+std::int32_t TakeLengths(const CommandLine& line, JoinSettings& settings) {
+    const std::uint32_t dotsPerInch = settings.print.bookletDotsPerInch;
+    settings.print.creep = PixelsOf("--creep", line.creep, dotsPerInch);
+    settings.print.sheetMargin = line.margin ? PixelsOf("--margin", *line.margin, dotsPerInch) : 0;
+    settings.print.splitOverlap = OverlapPixels(line, dotsPerInch);
+    return line.gutterLength ? PixelsOf("--gutter", *line.gutterLength, dotsPerInch)
+                             : GutterWidth(line.gutterChecked, line.gutterText);
+}
+
+// A sheet whose margins leave nothing to print on is bad usage.
+void CheckMargins(const PrintOptions& print) {
+    if (!print.sheet) {
+        return;
+    }
+    const SheetPixels sheet = SheetSizeInPixels(*print.sheet, print.bookletDotsPerInch);
+    const SheetPixels inside = InsideMargins(sheet, print.sheetMargin);
+    if (inside.width <= 0 || inside.height <= 0) {
+        throw UsageError{"--margin leaves nothing of the sheet: " + std::to_string(print.sheetMargin) +
+                         " pixels on each side of " + std::to_string(sheet.width) + " x " +
+                         std::to_string(sheet.height) + " at " + std::to_string(print.bookletDotsPerInch) +
+                         " dpi"};
+    }
 }
 
 // A file written after the spreads that could not be: the spreads stay.
@@ -172,7 +231,7 @@ int JoinFolder(const CommandLine& line) {
     const std::size_t pageCount = arranged.pages.size();
     settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
-    settings.formatText = line.formatText;
+    settings.format = line.format;
     Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     Warn(line, arranged.warnings);
     settings.maxWorkers = line.jobs;
@@ -184,10 +243,12 @@ int JoinFolder(const CommandLine& line) {
         throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
     }
     ChooseResolution(line, settings);
-    const std::int32_t Nodo = GutterWidth(line.gutterChecked, line.gutterText);
+    const std::int32_t Nodo = TakeLengths(line, settings);
+    CheckOverlap(arranged, settings.pageList, settings.print);
+    CheckMargins(settings.print);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
-                                   SpreadFileExtension(settings.formatText)));
+                                   std::string(FormatOf(settings.format).extension)));
 
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);

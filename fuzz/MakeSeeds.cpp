@@ -13,6 +13,7 @@
 #include "fixtures/JpegFixtures.h"
 #include "fixtures/PngFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -38,6 +39,10 @@ constexpr std::size_t kLargestRoadPage = 16 * 1024;
 
 struct Seeds {
     std::vector<Bytes> png, jpeg, bmp;
+
+    std::vector<Bytes>& Of(SpreadFormat format) {
+        return format == SpreadFormat::png ? png : format == SpreadFormat::jpg ? jpeg : bmp;
+    }
 };
 
 int Channels(int colorType) {
@@ -216,18 +221,25 @@ Bytes ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The format a corpus file is a seed of by its extension, lookalikes included:
+// a broken file is as good a seed as a sound one.
+const FileFormat* SeedFormat(const std::string& extension) {
+    for (const FileFormat& format : FileFormats()) {
+        if (format.extension == extension || std::find(format.lookalike.begin(), format.lookalike.end(),
+                                                       extension) != format.lookalike.end()) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
 void AddCorpusFiles(const fs::path& corpus, Seeds& seeds) {
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file() || entry.file_size() > kLargestCorpusFile) {
             continue;
         }
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".png") {
-            seeds.png.push_back(ReadFile(entry.path()));
-        } else if (extension == ".jpg" || extension == ".jpeg") {
-            seeds.jpeg.push_back(ReadFile(entry.path()));
-        } else if (extension == ".bmp") {
-            seeds.bmp.push_back(ReadFile(entry.path()));
+        if (const FileFormat* format = SeedFormat(entry.path().extension().string())) {
+            seeds.Of(format->format).push_back(ReadFile(entry.path()));
         }
     }
 }
@@ -247,9 +259,10 @@ std::vector<Bytes> RoadSeeds(const Seeds& seeds) {
     constexpr std::int32_t kGutters[] = {0, 3, -2, 40};
     std::vector<Bytes> road;
     const struct {
-        PageFormat format;
+        SpreadFormat format;
         const std::vector<Bytes>& files;
-    } groups[] = {{PageFormat::Png, seeds.png}, {PageFormat::Jpeg, seeds.jpeg}, {PageFormat::Bmp, seeds.bmp}};
+    } groups[] = {
+        {SpreadFormat::png, seeds.png}, {SpreadFormat::jpg, seeds.jpeg}, {SpreadFormat::bmp, seeds.bmp}};
     std::size_t k = 0;
     for (const auto& group : groups) {
         for (const Bytes& file : group.files) {

@@ -4,12 +4,8 @@
 #include "Error.h"
 #include "FuzzChecks.h"
 #include "RoadInput.h"
-#include "codecs/bmp/BmpDecode.h"
-#include "codecs/bmp/BmpWrite.h"
-#include "codecs/jpeg/JpegDecode.h"
-#include "codecs/jpeg/JpegWrite.h"
-#include "codecs/png/PngDecode.h"
-#include "codecs/png/PngWrite.h"
+#include "codecs/ByteSink.h"
+#include "codecs/Formats.h"
 #include "compose/SpreadCompose.h"
 
 #include <algorithm>
@@ -22,21 +18,6 @@ namespace vornalis::fuzz {
 
 namespace {
 
-using Decoder = void (*)(const std::vector<std::uint8_t>&, Raster&);
-using Encoder = void (*)(const Raster&, ByteSink&, DotsPerInch);
-
-Decoder PageDecoder(PageFormat format) {
-    switch (format) {
-    case PageFormat::Jpeg:
-        return DecodeJpeg;
-    case PageFormat::Bmp:
-        return DecodeBmp;
-    case PageFormat::Png:
-        break;
-    }
-    return DecodePng;
-}
-
 // BMP keeps every colour except where it stores pixels otherwise than the
 // raster: composited colour goes back to straight colour, and 16-bit words
 // are rewritten as 5-6-5 unless the masks came from the page file.
@@ -45,6 +26,12 @@ bool BmpKeepsColours(const Raster& spread) {
         spread.bitsPerPixel == 16 && !spread.traits.masksFromFile &&
         !(spread.redMask == 0xF800 && spread.greenMask == 0x07E0 && spread.blueMask == 0x001F);
     return !spread.traits.alphaComposited && !sixteenBitRewritten;
+}
+
+// Whether a file of the format written from the spread decodes to its
+// colours: PNG always, JPEG never (it is lossy).
+bool KeepsColours(SpreadFormat format, const Raster& spread) {
+    return format == SpreadFormat::png || (format == SpreadFormat::bmp && BmpKeepsColours(spread));
 }
 
 void CheckSpreadSize(const Raster& spread, int leftWidth, int leftHeight, const RoadInput& input) {
@@ -60,21 +47,21 @@ void CheckSpreadSize(const Raster& spread, int leftWidth, int leftHeight, const 
 // Files are written recording a resolution, so that its fields are written too.
 constexpr std::uint32_t kRecordedResolution = 300;
 
-void CheckWritten(const Raster& spread, Encoder encode, Decoder decode, bool keepsColours,
-                  const std::string& format) {
+void CheckWritten(const Raster& spread, const FileFormat& written) {
+    const std::string format(written.name);
     VectorSink file;
     try {
-        encode(spread, file, kRecordedResolution);
+        written.encode(spread, file, kRecordedResolution);
     } catch (const EngineError&) {
         return;
     }
     Raster back;
     try {
-        decode(file.bytes, back);
+        written.decode(file.bytes, back);
     } catch (const EngineError& error) {
         Fail(format + " file written from the spread does not decode: " + error.what());
     }
-    if (keepsColours) {
+    if (KeepsColours(written.format, spread)) {
         CheckSameColours(spread, back, format + " file written from the spread");
     } else {
         CheckSameSize(spread, back, format + " file written from the spread");
@@ -84,7 +71,7 @@ void CheckWritten(const Raster& spread, Encoder encode, Decoder decode, bool kee
 void RunRoad(const RoadInput& input) {
     Raster spread;
     try {
-        PageDecoder(input.pageFormat)(input.pageFile, spread);
+        FormatOf(input.pageFormat).decode(input.pageFile, spread);
     } catch (const EngineError&) {
         return;
     }
@@ -98,9 +85,9 @@ void RunRoad(const RoadInput& input) {
         return;
     }
     CheckSpreadSize(spread, leftWidth, leftHeight, input);
-    CheckWritten(spread, EncodePng, DecodePng, true, "PNG");
-    CheckWritten(spread, EncodeBmp, DecodeBmp, BmpKeepsColours(spread), "BMP");
-    CheckWritten(spread, EncodeJpeg, DecodeJpeg, false, "JPEG");
+    for (const FileFormat& format : FileFormats()) {
+        CheckWritten(spread, format);
+    }
 }
 
 } // namespace

@@ -65,6 +65,17 @@ Raster MakeRaster(int form, int width, int height, const std::vector<std::uint8_
     return raster;
 }
 
+// The format's place in the format table, which is how the header chooses it.
+std::uint8_t FormatByte(SpreadFormat format) {
+    const std::span<const FileFormat> formats = FileFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (formats[i].format == format) {
+            return static_cast<std::uint8_t>(i);
+        }
+    }
+    return 0;
+}
+
 RoadInput ReadRoadInput(const std::uint8_t* data, std::size_t size) {
     std::uint8_t header[kRoadHeaderSize] = {};
     const std::size_t headerBytes = size < kRoadHeaderSize ? size : kRoadHeaderSize;
@@ -72,7 +83,7 @@ RoadInput ReadRoadInput(const std::uint8_t* data, std::size_t size) {
         header[i] = data[i];
     }
     RoadInput input;
-    input.pageFormat = static_cast<PageFormat>(header[0] % 3);
+    input.pageFormat = FileFormats()[header[0] % FileFormats().size()].format;
     input.rightForm = header[1] % kRasterForms;
     input.rightWidth = 1 + header[2] % kMaxRightSide;
     input.rightHeight = 1 + header[3] % kMaxRightSide;
@@ -83,10 +94,12 @@ RoadInput ReadRoadInput(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> WriteRoadInput(const RoadInput& input) {
     const auto gutter = static_cast<std::uint16_t>(input.gutter);
-    std::vector<std::uint8_t> bytes = {
-        static_cast<std::uint8_t>(input.pageFormat),     static_cast<std::uint8_t>(input.rightForm),
-        static_cast<std::uint8_t>(input.rightWidth - 1), static_cast<std::uint8_t>(input.rightHeight - 1),
-        static_cast<std::uint8_t>(gutter & 0xFF),        static_cast<std::uint8_t>(gutter >> 8)};
+    std::vector<std::uint8_t> bytes = {FormatByte(input.pageFormat),
+                                       static_cast<std::uint8_t>(input.rightForm),
+                                       static_cast<std::uint8_t>(input.rightWidth - 1),
+                                       static_cast<std::uint8_t>(input.rightHeight - 1),
+                                       static_cast<std::uint8_t>(gutter & 0xFF),
+                                       static_cast<std::uint8_t>(gutter >> 8)};
     bytes.insert(bytes.end(), input.pageFile.begin(), input.pageFile.end());
     return bytes;
 }

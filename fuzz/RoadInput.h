@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/Formats.h"
 #include "raster/Raster.h"
 
 #include <cstddef>
@@ -8,8 +9,6 @@
 
 // The input of the road target, and the small rasters it composes pages with.
 namespace vornalis::fuzz {
-
-enum class PageFormat : std::uint8_t { Png, Jpeg, Bmp };
 
 // The pixel formats MakeRaster builds: 1, 4 and 8 bits with a colour table,
 // 16 bits as 5-5-5 and as 5-6-5 from a file, 24 bits, 32 bits opaque and
@@ -23,7 +22,7 @@ Raster MakeRaster(int form, int width, int height, const std::vector<std::uint8_
 // A few leading bytes choose how the page file that follows is decoded, the
 // right page it is composed with and the gutter between them.
 struct RoadInput {
-    PageFormat pageFormat = PageFormat::Png;
+    SpreadFormat pageFormat = SpreadFormat::png;
     int rightForm = 0;
     int rightWidth = 1;  // 1 to 64
     int rightHeight = 1; // 1 to 64

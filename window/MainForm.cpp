@@ -1,11 +1,14 @@
 #include "MainForm.h"
 #include "ui_MainForm.h"
 
+#include "Error.h"
 #include "ErrorDisplay.h"
 #include "Fonts.h"
 #include "InputFilters.h"
 #include "ListBox.h"
 #include "QueuedJoinObserver.h"
+#include "WindowTexts.h"
+#include "codecs/Formats.h"
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "run/JoinRun.h"
@@ -45,6 +48,15 @@ QString Text(const char* utf8) {
 // The binding combo box lists right binding first; any other item binds left.
 vornalis::Binding BindingOfItem(int itemIndex) {
     return itemIndex == 0 ? vornalis::Binding::right : vornalis::Binding::left;
+}
+
+// The format combo box offers the option texts of the format table.
+vornalis::SpreadFormat FormatOfItem(const QString& itemText) {
+    const vornalis::FileFormat* format = vornalis::FormatByOptionText(itemText.toStdString());
+    if (format == nullptr) {
+        throw vornalis::EngineError("no such format: " + itemText.toStdString());
+    }
+    return format->format;
 }
 
 } // namespace
@@ -168,13 +180,14 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Button1Click() {
-    if (const std::optional<QString> folder = dialogs->ChooseFolder(this, Text("元フォルダの選択"))) {
+    if (const std::optional<QString> folder =
+            dialogs->ChooseFolder(this, Text(vornalis::kChooseSourceTitle))) {
         ui->Edit_Moto->setText(*folder);
     }
 }
 
 void TForm1::Button2Click() {
-    if (const std::optional<QString> folder = dialogs->ChooseFolder(this, Text("先フォルダの選択"))) {
+    if (const std::optional<QString> folder = dialogs->ChooseFolder(this, Text(vornalis::kChooseDestTitle))) {
         ui->Edit_Saki->setText(*folder);
     }
 }
@@ -239,7 +252,7 @@ JoinSettings TForm1::JoinSettingsFromControls() const {
     settings.sourceFolderText = ui->Edit_Moto->text().toStdString();
     settings.destFolderText = ui->Edit_Saki->text().toStdString();
     settings.binding = BindingOfItem(ui->Cmb_Toji->currentIndex());
-    settings.formatText = ui->Cmb_Opt->currentText().toStdString();
+    settings.format = FormatOfItem(ui->Cmb_Opt->currentText());
     return settings;
 }
 

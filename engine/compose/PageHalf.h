@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "lists/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 

@@ -394,13 +394,6 @@ void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageHeight, std::int
 
 } // namespace
 
-PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
-    const std::size_t partner = FileCount - 1 - spreadIndex;
-    const bool even = spreadIndex % 2 == 0;
-    const bool pageGoesLeft = even == (binding == Binding::right);
-    return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
-}
-
 void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift) {
     if (creepShift < 0) {
         throw EngineError("pages cannot move away from the fold");

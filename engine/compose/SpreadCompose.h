@@ -1,22 +1,10 @@
 #pragma once
 
-#include "compose/Binding.h"
 #include "raster/Raster.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace vornalis {
-
-// Which pages share spread i: page i and its partner FileCount - 1 - i.
-struct PagePair {
-    std::size_t left = 0;
-    std::size_t right = 0;
-};
-
-// Under right binding the even spreads put page i on the left, under left
-// binding the odd ones do.
-PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding);
 
 // Joins RightImage to the right of LeftImage with a gutter of Nodo pixels.
 // LeftImage keeps its format and colour table and becomes the spread; added

@@ -1,9 +1,7 @@
 #include "decode/PageProbe.h"
 
-#include "codecs/bmp/BmpProbe.h"
-#include "codecs/jpeg/JpegProbe.h"
-#include "codecs/png/PngProbe.h"
-#include "decode/PageDecode.h"
+#include "codecs/Formats.h"
+#include "files/FileRead.h"
 #include "lists/Paths.h"
 
 #include <exception>
@@ -17,21 +15,6 @@ namespace {
 // metadata before its image.
 constexpr std::size_t kHeadBytes = std::size_t{1} << 20;
 
-using HeaderProbe = std::optional<PageHeader> (*)(std::span<const std::uint8_t>);
-
-HeaderProbe FindHeaderProbe(const std::string& extension) {
-    if (extension == ".png") {
-        return &ProbePng;
-    }
-    if (extension == ".jpg") {
-        return &ProbeJpeg;
-    }
-    if (extension == ".bmp") {
-        return &ProbeBmp;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t ListNo,
@@ -40,14 +23,14 @@ PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t Lis
     if (ListNo >= pageList.size()) {
         return estimate;
     }
-    const HeaderProbe probe = FindHeaderProbe(ExtensionOf(pageList[ListNo]));
-    if (probe == nullptr) {
+    const FileFormat* format = FormatByExtension(ExtensionOf(pageList[ListNo]));
+    if (format == nullptr) {
         return estimate;
     }
     try {
         const FileHead head = ReadFileHead(JoinFolderAndName(sourceFolderText, pageList[ListNo]), kHeadBytes);
         estimate.fileBytes = head.fileSize;
-        estimate.header = probe(head.bytes);
+        estimate.header = format->probe(head.bytes);
     } catch (const std::exception&) {
         // Decoding the page will say what is wrong with it.
     }

@@ -36,6 +36,13 @@ std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding) {
     return pageCount + 4 - pageCount % 4;
 }
 
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding) {
+    const std::size_t partner = FileCount - 1 - spreadIndex;
+    const bool even = spreadIndex % 2 == 0;
+    const bool pageGoesLeft = even == (binding == Binding::right);
+    return pageGoesLeft ? PagePair{spreadIndex, partner} : PagePair{partner, spreadIndex};
+}
+
 std::vector<BookletPage> ArrangePages(std::size_t pageCount, const PageArrangement& arrangement,
                                       Binding binding) {
     std::vector<BookletPage> pages;

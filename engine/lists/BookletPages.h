@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "lists/Binding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +70,16 @@ std::string BookletPageText(const std::vector<std::string>& pageList, const Book
 // The index of the page file of that bare name in the page list; nothing when
 // no page has it.
 std::optional<std::size_t> FindPageFile(const std::vector<std::string>& pageList, const std::string& name);
+
+// Which pages share spread i: page i and its partner FileCount - 1 - i.
+struct PagePair {
+    std::size_t left = 0;
+    std::size_t right = 0;
+};
+
+// Under right binding the even spreads put page i on the left, under left
+// binding the odd ones do.
+PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding binding);
 
 // Spreads 2k and 2k + 1 are the front (a) and back (b) of sheet k, counted
 // from 0 for the outermost sheet.

@@ -1,6 +1,7 @@
 #include "lists/PageList.h"
 
 #include "Error.h"
+#include "codecs/Formats.h"
 #include "lists/Paths.h"
 
 #include <unicode/coll.h>
@@ -124,7 +125,7 @@ std::vector<std::string> FilesInFolder(const std::string& folder, const std::str
 }
 
 bool IsPageExtension(const std::string& extension) {
-    return extension == ".png" || extension == ".jpg" || extension == ".bmp";
+    return FormatByExtension(extension) != nullptr;
 }
 
 // The locale named by the environment for collation, without codeset or

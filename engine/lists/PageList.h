@@ -6,7 +6,7 @@
 namespace vornalis {
 
 // Appends to NameList the bare names of the files directly inside SearchDir whose
-// extension is exactly ".png", ".jpg" or ".bmp", in the order the file system
+// extension is exactly one of the format table's, in the order the file system
 // lists them. Raises EngineError when the folder text fails one of the folder
 // checks; a folder that passes them but cannot be listed yields nothing.
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compose/Binding.h"
-#include "compose/SpreadCompose.h"
+#include "lists/Binding.h"
+#include "lists/BookletPages.h"
 
 #include <cstddef>
 

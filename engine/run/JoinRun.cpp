@@ -76,8 +76,8 @@ void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
 
 struct SpreadSlot {
     bool finished = false;
-    std::unique_ptr<PendingSpreadFile> file; // empty for a format that writes nothing
-    Thumbnail thumbnail;                     // when a preview is asked for
+    std::unique_ptr<PendingSpreadFile> file;
+    Thumbnail thumbnail; // when a preview is asked for
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -184,7 +184,7 @@ private:
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(LeftImage, RightImage, i);
         MakeSpread(LeftImage, RightImage, recipe_, i);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.formatText,
+        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.format,
                                  pageFiles_, settings_.print.spreadResolution);
     }
 
@@ -226,9 +226,7 @@ private:
             }
             file = std::move(slots_[i].file);
         }
-        if (file) {
-            file->Commit();
-        }
+        file->Commit();
         {
             std::lock_guard lock(mutex_);
             ++committed_;
@@ -272,8 +270,8 @@ private:
         try {
             BookletPdf booklet;
             booklet.title = FolderName(settings_.sourceFolderText);
-            booklet.dotsPerInch = settings_.print.pdfDotsPerInch;
-            const std::string extension = SpreadFileExtension(settings_.formatText);
+            booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
+            const std::string extension(FormatOf(settings_.format).extension);
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 const std::string& name = settings_.nameList[i];
                 booklet.pages.push_back(

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "compose/Binding.h"
+#include "codecs/Formats.h"
+#include "lists/Binding.h"
 #include "run/PrintOptions.h"
 
 #include <cstddef>
@@ -11,25 +12,24 @@
 
 namespace vornalis {
 
-// Texts of the join run, shown by the window's message boxes and status bar and
-// by the command line.
+// Texts of the join run, shown by the window's message boxes and by the
+// command line.
 inline constexpr const char* kNoPagesText = "変換前フォルダにPNGファイルが存在しません";
 inline constexpr const char* kNotMultipleOfFourText = "画像ファイルの枚数は4の倍数にしてください";
 inline constexpr const char* kRunFailedText = "ファイル出力に失敗しました。";
 inline constexpr const char* kRunDoneText = "完了しました";
-inline constexpr const char* kWorkingStatusText = "処理中";
-inline constexpr const char* kFinishedStatusText = "処理完了！";
 
-// Everything the run reads from the window, and what the command line adds.
+// Everything the run reads from a front end: the window's lists and boxes, and
+// what the command line adds.
 struct JoinSettings {
-    std::vector<std::string> pageList; // List_B
-    std::vector<std::string> nameList; // List_A, one name per spread of the padded booklet
-    std::string sourceFolderText;      // Edit_Moto
-    std::string destFolderText;        // Edit_Saki
-    Binding binding = Binding::right;  // Cmb_Toji
-    std::string formatText = "PNG";    // Cmb_Opt text
-    PrintOptions print;                // the window leaves them as they are
-    unsigned maxWorkers = 0;           // at most this many spreads made at once; 0 for no bound
+    std::vector<std::string> pageList; // the list before
+    std::vector<std::string> nameList; // the list after, one name per spread of the padded booklet
+    std::string sourceFolderText;      // as typed
+    std::string destFolderText;        // as typed
+    Binding binding = Binding::right;
+    SpreadFormat format = SpreadFormat::png; // of the spread files
+    PrintOptions print;                      // the window leaves them as they are
+    unsigned maxWorkers = 0;                 // at most this many spreads made at once; 0 for no bound
 };
 
 // The text to show instead of running when the page count (after any padding)

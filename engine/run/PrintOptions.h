@@ -2,13 +2,20 @@
 
 #include "codecs/Resolution.h"
 #include "lists/BookletPages.h"
+#include "paper/SheetSize.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vornalis {
+
+// How the spreads of a booklet are scaled onto their sheets: all by the one
+// scale that makes the largest fit inside the margins (Fit), the same but
+// never enlarged (Shrink), or at their own size (Actual).
+enum class SheetScale { Fit, Shrink, Actual };
 
 // What a run adds for printing the booklet. The defaults, which the window
 // passes, make the run as the window has always made it.
@@ -20,7 +27,14 @@ struct PrintOptions {
 
     DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
     std::string pdfFile;          // where the booklet PDF goes; empty for none
-    std::uint32_t pdfDotsPerInch = 300;
+
+    // The booklet's resolution: what the PDF is made at and sheets and lengths
+    // are measured in.
+    std::uint32_t bookletDotsPerInch = 300;
+
+    std::optional<SheetSize> sheet; // the paper every spread is put on; none leaves the spreads as they are
+    SheetScale sheetScale = SheetScale::Fit;
+    std::int32_t sheetMargin = 0; // pixels of the sheet's border that nothing is put in
 
     // Double-page spreads, blanks where they are needed, and signatures.
     bool splitWide = false;               // each double-page spread becomes its two halves

@@ -1,20 +1,18 @@
 #include "write/BookletPdf.h"
 
 #include "Error.h"
-#include "codecs/bmp/BmpDecode.h"
-#include "codecs/bmp/BmpProbe.h"
+#include "codecs/Formats.h"
 #include "codecs/jpeg/JpegProbe.h"
 #include "codecs/png/PngChunks.h"
-#include "decode/PageDecode.h"
+#include "files/FileRead.h"
 #include "raster/ByteOrder.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
 #include "write/PdfDocument.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -44,19 +42,15 @@ std::vector<std::uint8_t> ReadSpreadFile(const std::string& path) {
 // holds a whole spread file beside its own copy of the image data.
 class SpreadFileStream {
 public:
-    explicit SpreadFileStream(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-        if (!in_) {
-            FailWithSpreadFile(path, std::string("the file cannot be opened: ") + std::strerror(errno));
-        }
-    }
+    explicit SpreadFileStream(const std::string& path) : path_(path), file_(OpenBlocks(path)) {}
 
     // Up to size bytes; fewer only at the end of the file.
     std::size_t Read(std::uint8_t* data, std::size_t size) {
-        in_.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(size));
-        if (in_.bad()) {
-            FailWithSpreadFile(path_, "the file cannot be read");
+        try {
+            return file_->Read(data, size);
+        } catch (const EngineError& error) {
+            FailWithSpreadFile(path_, error.what());
         }
-        return static_cast<std::size_t>(in_.gcount());
     }
 
     // Exactly size bytes, to out or (without one) passed over.
@@ -81,8 +75,16 @@ public:
     }
 
 private:
+    static std::unique_ptr<FileBlocks> OpenBlocks(const std::string& path) {
+        try {
+            return std::make_unique<FileBlocks>(path);
+        } catch (const EngineError& error) {
+            FailWithSpreadFile(path, error.what());
+        }
+    }
+
     std::string path_;
-    std::ifstream in_;
+    std::unique_ptr<FileBlocks> file_;
     std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(std::size_t{1} << 20);
 };
 
@@ -214,11 +216,12 @@ PdfImage PngImage(const std::string& path, std::span<const std::uint8_t> head) {
     return image;
 }
 
-// ---- BMP: the pixels as 8-bit RGB rows, which the PDF compresses.
+// ---- BMP, and any format the PDF takes no data of as it is: the pixels as
+// 8-bit RGB rows, which the PDF compresses.
 
-void WriteBmpPixels(const std::string& path, ByteSink& out) {
+void WriteDecodedPixels(const std::string& path, const FileFormat& format, ByteSink& out) {
     Raster spread;
-    DecodeBmp(ReadSpreadFile(path), spread);
+    format.decode(ReadSpreadFile(path), spread);
     const RgbRowConverter converter(spread);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(spread.width) * 3);
     for (int y = 0; y < spread.height; ++y) {
@@ -227,15 +230,16 @@ void WriteBmpPixels(const std::string& path, ByteSink& out) {
     }
 }
 
-PdfImage BmpImage(const std::string& path, std::span<const std::uint8_t> head) {
-    const auto header = ProbeBmp(head);
+PdfImage DecodedImage(const std::string& path, std::span<const std::uint8_t> head, const FileFormat& format) {
+    const auto header = format.probe(head);
     if (!header) {
-        FailWithSpreadFile(path, "not a BMP file of a kind the spreads are written in");
+        FailWithSpreadFile(path, "not a " + std::string(format.name) +
+                                     " file of a kind the spreads are written in");
     }
     PdfImage image;
     image.width = header->width;
     image.height = header->height;
-    image.writeData = [path](ByteSink& out) { WriteBmpPixels(path, out); };
+    image.writeData = [path, &format](ByteSink& out) { WriteDecodedPixels(path, format, out); };
     return image;
 }
 
@@ -248,17 +252,17 @@ PdfImage SpreadImage(const std::string& path) {
         FailWithSpreadFile(path, error.what());
     }
     const std::span<const std::uint8_t> bytes = head.bytes;
-    constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, 8) == 0) {
+    const FileFormat* format = FormatByMagic(bytes);
+    if (format == nullptr) {
+        FailWithSpreadFile(path, "not a " + FormatChoices(&FileFormat::name) + " file");
+    }
+    if (format->format == SpreadFormat::png) {
         return PngImage(path, bytes);
     }
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+    if (format->format == SpreadFormat::jpg) {
         return JpegImage(path, bytes);
     }
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-        return BmpImage(path, bytes);
-    }
-    FailWithSpreadFile(path, "not a PNG, JPEG or BMP file");
+    return DecodedImage(path, bytes, *format);
 }
 
 } // namespace

@@ -1,21 +1,17 @@
 #include "write/SpreadWrite.h"
 
 #include "Error.h"
-#include "codecs/bmp/BmpWrite.h"
-#include "codecs/jpeg/JpegWrite.h"
-#include "codecs/png/PngWrite.h"
+#include "codecs/Formats.h"
+#include "files/FileSink.h"
+#include "files/TemporaryFile.h"
 #include "lists/NameList.h"
 #include "lists/Paths.h"
-#include "write/FileSink.h"
-#include "write/TemporaryFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <new>
-#include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,28 +21,6 @@
 namespace vornalis {
 
 namespace {
-
-struct SpreadFormat {
-    const char* text;
-    const char* extension;
-    const char* name; // as failures show it
-    void (*encode)(const Raster&, ByteSink&, DotsPerInch);
-};
-
-constexpr SpreadFormat kSpreadFormats[] = {
-    {"PNG", ".png", "PNG", &EncodePng},
-    {"JPG", ".jpg", "JPEG", &EncodeJpeg},
-    {"BMP", ".bmp", "BMP", &EncodeBmp},
-};
-
-const SpreadFormat* FindSpreadFormat(const std::string& formatText) {
-    for (const SpreadFormat& format : kSpreadFormats) {
-        if (formatText == format.text) {
-            return &format;
-        }
-    }
-    return nullptr;
-}
 
 // Renaming a spread over one of the run's pages would destroy that page.
 void RefusePageFile(const std::string& path, const std::vector<std::string>& pageFiles) {
@@ -70,13 +44,13 @@ void RefuseReadOnlyFile(const std::string& path) {
 // Runs a step of writing a spread's file; whatever it raises comes out in the
 // write stage's shape, naming the file.
 template <typename Step>
-auto InWriteStage(const SpreadFormat& format, const std::string& tmpFileName, Step step) {
+auto InWriteStage(const FileFormat& format, const std::string& tmpFileName, Step step) {
     try {
         return step();
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
-        throw EngineError(tmpFileName + format.extension + ": " + format.name +
+        throw EngineError(tmpFileName + std::string(format.extension) + ": " + std::string(format.name) +
                           " spread cannot be written: " + error.what());
     }
 }
@@ -105,67 +79,56 @@ private:
 
 class EncodedSpreadFile final : public PendingSpreadFile {
 public:
-    EncodedSpreadFile(const Raster& spread, const SpreadFormat& format, const std::string& destFolderText,
+    EncodedSpreadFile(const Raster& spread, const FileFormat& format, const std::string& destFolderText,
                       const std::string& tmpFileName, const std::vector<std::string>& pageFiles,
                       DotsPerInch dotsPerInch)
         : format_(format), tmpFileName_(tmpFileName),
           file_([&](ByteSink& sink) { format.encode(spread, sink, dotsPerInch); }, destFolderText,
-                tmpFileName + format.extension, pageFiles) {}
+                tmpFileName + std::string(format.extension), pageFiles) {}
 
     void Commit() override {
         InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
     }
 
 private:
-    const SpreadFormat& format_;
+    const FileFormat& format_;
     std::string tmpFileName_;
     EncodedFile file_;
 };
 
 } // namespace
 
-std::string SpreadFileExtension(const std::string& formatText) {
-    const SpreadFormat* format = FindSpreadFormat(formatText);
-    return format == nullptr ? std::string() : format->extension;
-}
-
 void RemoveAbandonedSpreadFiles(const std::string& destFolderText) {
     RemoveAbandonedTemporaryFiles(destFolderText, [](const std::string& finalName) {
-        return std::any_of(
-            std::begin(kSpreadFormats), std::end(kSpreadFormats), [&](const SpreadFormat& format) {
-                const std::string_view name = finalName;
-                return name.ends_with(format.extension) &&
-                       SheetSideLength(name.substr(0, name.size() - std::strlen(format.extension))) > 0;
-            });
+        const std::span<const FileFormat> formats = FileFormats();
+        return std::any_of(formats.begin(), formats.end(), [&](const FileFormat& format) {
+            const std::string_view name = finalName;
+            return name.ends_with(format.extension) &&
+                   SheetSideLength(name.substr(0, name.size() - format.extension.size())) > 0;
+        });
     });
 }
 
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
-                                                     const std::string& tmpFileName,
-                                                     const std::string& formatText,
+                                                     const std::string& tmpFileName, SpreadFormat format,
                                                      const std::vector<std::string>& pageFiles,
                                                      DotsPerInch dotsPerInch) {
-    const SpreadFormat* format = FindSpreadFormat(formatText);
-    if (format == nullptr) {
-        return nullptr;
-    }
-    return InWriteStage(*format, tmpFileName, [&] {
+    const FileFormat& row = FormatOf(format);
+    return InWriteStage(row, tmpFileName, [&] {
         if (destFolderText.empty()) {
             throw EngineError("no destination folder given");
         }
         if (!IsPlainFileName(tmpFileName)) {
             throw EngineError("it is not a plain file name");
         }
-        return std::make_unique<EncodedSpreadFile>(spread, *format, destFolderText, tmpFileName, pageFiles,
+        return std::make_unique<EncodedSpreadFile>(spread, row, destFolderText, tmpFileName, pageFiles,
                                                    dotsPerInch);
     });
 }
 
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
-                 const std::string& formatText) {
-    if (auto file = PrepareSpreadFile(spread, destFolderText, tmpFileName, formatText, {})) {
-        file->Commit();
-    }
+                 SpreadFormat format) {
+    PrepareSpreadFile(spread, destFolderText, tmpFileName, format, {})->Commit();
 }
 
 void WriteFileAt(const std::string& path, const std::string& formatName, const FileEncoder& encode,
@@ -186,8 +149,9 @@ void WriteFileAt(const std::string& path, const std::string& formatName, const F
 }
 
 void WritePngFile(const Raster& image, const std::string& path, const std::vector<std::string>& pageFiles) {
+    const FileFormat& png = FormatOf(SpreadFormat::png);
     WriteFileAt(
-        path, "PNG", [&](ByteSink& sink) { EncodePng(image, sink); }, pageFiles);
+        path, std::string(png.name), [&](ByteSink& sink) { png.encode(image, sink, {}); }, pageFiles);
 }
 
 } // namespace vornalis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/ByteSink.h"
+#include "codecs/Formats.h"
 #include "codecs/Resolution.h"
 #include "raster/Raster.h"
 
@@ -11,24 +12,20 @@
 
 namespace vornalis {
 
-// ".png", ".jpg" or ".bmp" for the format texts "PNG", "JPG" and "BMP" (compared
-// exactly); empty for any other text.
-std::string SpreadFileExtension(const std::string& formatText);
-
 // Removes the temporary files of spreads (hidden files named after a spread
 // file, such as ".1a.png.Xy12Qz") that a killed run left in the folder and
 // that no run holds any longer; every other file stays.
 void RemoveAbandonedSpreadFiles(const std::string& destFolderText);
 
 // Writes the spread as <destination folder text><separator><tmpFileName><extension>
-// in the given format; any other format text writes nothing. The file goes to a
+// in the given format. The file goes to a
 // temporary file in the destination folder first and is renamed over the final
 // name, so an older file of that name stays whole when writing fails. Raises
 // EngineError when the name is not a plain file name or the file cannot be
 // written, as "<tmpFileName><extension>: <format> spread cannot be written:
-// <cause>", the format as "PNG", "JPEG" or "BMP".
+// <cause>", the format by its name in the format table.
 void WriteSpread(const Raster& spread, const std::string& destFolderText, const std::string& tmpFileName,
-                 const std::string& formatText);
+                 SpreadFormat format);
 
 // A spread already encoded into its temporary file. Commit renames it over the
 // final name; a spread never committed leaves no file behind.
@@ -42,11 +39,9 @@ public:
 // The first half of WriteSpread: every check and the whole encoding, up to the
 // rename. A spread whose file is one of pageFiles (by identity, whatever the
 // spelling) is refused: renaming over it would destroy that page. With a
-// resolution given, the file records it. Returns nothing for a format text
-// that writes nothing.
+// resolution given, the file records it.
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
-                                                     const std::string& tmpFileName,
-                                                     const std::string& formatText,
+                                                     const std::string& tmpFileName, SpreadFormat format,
                                                      const std::vector<std::string>& pageFiles,
                                                      DotsPerInch dotsPerInch = {});
 

@@ -174,6 +174,9 @@ TEST(BatchPages, PageOptionsThePagesRefuseAreBadUsage) {
         {{"--blank-before="}, "--blank-before names no page: "},
         {{"--split-wide", "--split-overlap=9"},
          "--split-overlap is wider than half of p03.bmp, 17 pixels wide"},
+        // The pages record 72 dpi: 3 mm is 9 pixels.
+        {{"--split-wide", "--split-overlap=3mm"},
+         "--split-overlap is wider than half of p03.bmp, 17 pixels wide"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -186,8 +189,13 @@ TEST(BatchPages, PageOptionsThePagesRefuseAreBadUsage) {
         }
         EXPECT_TRUE(fs::is_empty(destination.path()));
     }
-    // Half the width, rounded down, still fits.
-    EXPECT_EQ(RunBatch({"--list", "--split-wide", "--split-overlap=8", source.text()}).exitCode, 0);
+    // Half the width, rounded down, still fits, and so do 2 mm (6 pixels).
+    for (const char* overlap : {"--split-overlap=8", "--split-overlap=2mm"}) {
+        EXPECT_EQ(RunBatch({"--list", "--split-wide", overlap, source.text()}).exitCode, 0) << overlap;
+        EXPECT_EQ(
+            RunBatch({"--split-wide", "--pad=end", overlap, source.text(), destination.text()}).exitCode, 0)
+            << overlap;
+    }
 }
 
 // A page that looks wide only because its header cannot be read is not split:

@@ -234,7 +234,8 @@ TEST(BatchPdf, EachFormatGoesInAsWrittenAndRendersAtTheSpreadsSize) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             ASSERT_EQ(view.pages[i].images.size(), 1u);
             const auto& image = view.pages[i].images[0];
-            const fs::path spread = destination.path() / (names[i] + SpreadFileExtension(format));
+            const fs::path spread =
+                destination.path() / (names[i] + std::string(FormatByOptionText(format)->extension));
             EXPECT_EQ(view.pages[i].label, names[i]);
             if (std::string(format) == "PNG") {
                 EXPECT_EQ(image.rawData, fixtures::PngImageData(FileBytes(spread)));

@@ -86,6 +86,11 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
 }
 
 TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
+    const std::string kLengths =
+        "a whole number of pixels (12 or 12px) or a decimal number of mm or in (3.5mm, 0.25in)";
+    const std::string kSheets =
+        "A3, A4, A5, B4, B5, letter, legal, tabloid, half-letter, or WIDTHxHEIGHT in mm "
+        "or in (210x297mm, 8.5x11in)";
     struct Case {
         Arguments arguments;
         std::string problem;
@@ -132,9 +137,27 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         {{"a", "b", "--signature"}, "--signature needs a value"},
         {{"--split-overlap=4", "a", "b"}, "--split-overlap goes only with --split-wide"},
         {{"--split-wide", "--split-overlap=-4", "a", "b"}, "--split-overlap cannot be negative: -4"},
+        {{"--split-wide", "--split-overlap=-1mm", "a", "b"}, "--split-overlap cannot be negative: -1mm"},
+        {{"--split-wide", "--split-overlap=2cm", "a", "b"},
+         "--split-overlap takes " + kLengths + ", not 2cm"},
         {{"--split-wide=yes", "a", "b"}, "--split-wide takes no value"},
         {{"a", "b", "--blank-before"}, "--blank-before needs a value"},
         {{"--list", "--format=BMP", "--split-wide", "a"}, "--format does not go with --list"},
+        {{"--gutter=3cm", "a", "b"}, "--gutter takes " + kLengths + ", not 3cm"},
+        {{"--gutter", "1.5.2mm", "a", "b"}, "--gutter takes " + kLengths + ", not 1.5.2mm"},
+        {{"--gutter=2.5px", "a", "b"}, "--gutter takes " + kLengths + ", not 2.5px"},
+        {{"--creep=4pt", "a", "b"}, "--creep takes " + kLengths + ", not 4pt"},
+        {{"--creep=-2mm", "a", "b"}, "--creep cannot be negative: -2mm"},
+        {{"--paper=A4", "--margin=wide", "a", "b"}, "--margin takes " + kLengths + ", not wide"},
+        {{"--paper=A4", "--margin=", "a", "b"}, "--margin takes " + kLengths + ", not "},
+        {{"--paper=A4", "--margin=-1mm", "a", "b"}, "--margin cannot be negative: -1mm"},
+        {{"--margin=5mm", "a", "b"}, "--margin goes only with --paper"},
+        {{"--scale=fit", "a", "b"}, "--scale goes only with --paper"},
+        {{"--paper=A4", "--scale=full", "a", "b"}, "--scale takes fit, shrink or actual, not full"},
+        {{"--paper=A6", "a", "b"}, "--paper takes " + kSheets + ", not A6"},
+        {{"--paper", "210x297", "a", "b"}, "--paper takes " + kSheets + ", not 210x297"},
+        {{"--paper=0x297mm", "a", "b"}, "--paper takes " + kSheets + ", not 0x297mm"},
+        {{"--list", "--paper=A4", "a"}, "--paper does not go with --list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Lines(c.arguments));

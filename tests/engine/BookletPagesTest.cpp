@@ -290,5 +290,24 @@ TEST(FindUnfacedSpreads, WarnsOfHalvesThatDoNotFaceEachOther) {
     }
 }
 
+TEST(PairPages, EightPagesPairAsTheBindingTableSays) {
+    struct Case {
+        const char* name;
+        Binding binding;
+        std::vector<PagePair> spreads;
+    };
+    const Case cases[] = {
+        {"right", Binding::right, {{0, 7}, {6, 1}, {2, 5}, {4, 3}}},
+        {"left", Binding::left, {{7, 0}, {1, 6}, {5, 2}, {3, 4}}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < c.spreads.size(); ++i) {
+            const PagePair pair = PairPages(8, i, c.binding);
+            EXPECT_EQ(pair.left, c.spreads[i].left) << c.name << " binding, spread " << i;
+            EXPECT_EQ(pair.right, c.spreads[i].right) << c.name << " binding, spread " << i;
+        }
+    }
+}
+
 } // namespace
 } // namespace vornalis

@@ -4,10 +4,10 @@
 
 #include "write/BookletPdf.h"
 #include "Error.h"
+#include "files/FileSink.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PdfReading.h"
-#include "write/FileSink.h"
 #include "write/SpreadWrite.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,9 @@ class BookletPdfFolder : public ::testing::Test {
 protected:
     // Writes the spread as spread file <name> of the format and returns its path.
     std::string WriteSpreadFile(const Raster& spread, const std::string& name, const std::string& format) {
-        WriteSpread(spread, folder.text(), name, format);
-        return (folder.path() / (name + SpreadFileExtension(format))).string();
+        const FileFormat& row = *FormatByOptionText(format);
+        WriteSpread(spread, folder.text(), name, row.format);
+        return (folder.path() / (name + std::string(row.extension))).string();
     }
 
     PdfView WriteAndRead(const BookletPdf& booklet) {

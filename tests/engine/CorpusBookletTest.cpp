@@ -289,7 +289,7 @@ TEST_P(SampleLeftPage, SpreadHasTheLayoutAndPixelsThePageCallsFor) {
     settings.destFolderText = destination.text();
     settings.pageList = BuildPageList(source.text());
     settings.nameList = BuildNameList(settings.pageList.size(), NamingOptions{});
-    settings.formatText = sampleCase.format;
+    settings.format = FormatByOptionText(sampleCase.format)->format;
     NullObserver observer;
     const JoinOutcome outcome = RunJoin(settings, kGutter, observer);
     ASSERT_FALSE(outcome.failure) << outcome.failure.value_or(JoinFailure{}).cause;

@@ -168,7 +168,7 @@ TEST(RunJoin, RerunReadsBindingFormatAndGutterAfreshAndOverwrites) {
     ExpectSpread(destination.path() / "2a.png", 5, 2, 3);
     ExpectSpread(destination.path() / "2b.png", 3, 4, 3);
 
-    settings.formatText = "BMP";
+    settings.format = SpreadFormat::bmp;
     EXPECT_FALSE(RunJoin(settings, 0, observer).failure);
     EXPECT_EQ(fixtures::FolderContent(destination.path()),
               (Names{"1a.bmp", "1a.png", "1b.bmp", "1b.png", "2a.bmp", "2a.png", "2b.bmp", "2b.png"}));
@@ -245,7 +245,7 @@ TEST(RunJoin, NeverWritesOverOneOfItsOwnPages) {
         SCOPED_TRACE(destination);
         RecordingObserver observer;
         JoinSettings settings = SettingsFor(source, destination);
-        settings.formatText = "BMP";
+        settings.format = SpreadFormat::bmp;
         const JoinOutcome outcome = RunJoin(settings, 0, observer);
         EXPECT_EQ(FailedSpread(outcome), 0u);
         EXPECT_EQ(FailureCause(outcome),
@@ -546,7 +546,7 @@ TEST(RunJoin, WindowsSettingsWriteTheSameBytesAsBefore) {
         ScratchFolder source, destination;
         fixtures::WriteBooklet(source.path(), fixtures::kRecordedPageCount);
         JoinSettings settings = SettingsFor(source, destination.text());
-        settings.formatText = run.formatText;
+        settings.format = FormatByOptionText(run.formatText)->format;
         settings.binding = run.binding;
         RecordingObserver observer;
         ASSERT_FALSE(RunJoin(settings, fixtures::kRecordedGutter, observer).failure);

@@ -64,15 +64,6 @@ void ExpectUntouched(const Raster& raster) {
     EXPECT_EQ(raster.traits.transparentColor, (Rgb{1, 2, 3}));
 }
 
-TEST_F(PageDecode, ReadWholeFileReturnsEveryByte) {
-    std::vector<std::uint8_t> content(300000);
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        content[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
-    }
-    EXPECT_EQ(ReadWholeFile(Write("big.bin", content)), content);
-    EXPECT_TRUE(ReadWholeFile(Write("empty.bin", {})).empty());
-}
-
 // The message AFAssign fails with for entry ListNo; empty when it decoded.
 std::string DecodeFailure(const std::vector<std::string>& pages, std::size_t ListNo,
                           const std::string& folderText) {

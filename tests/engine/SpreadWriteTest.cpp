@@ -3,8 +3,8 @@
 #include "codecs/bmp/BmpWrite.h"
 #include "codecs/jpeg/JpegWrite.h"
 #include "codecs/png/PngWrite.h"
+#include "files/FileSink.h"
 #include "fixtures/Files.h"
-#include "write/FileSink.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ Raster LargeSpread() {
 
 // The message WriteSpread fails with; empty when it wrote.
 std::string WriteFailure(const Raster& spread, const std::string& destFolderText,
-                         const std::string& tmpFileName, const std::string& formatText) {
+                         const std::string& tmpFileName, SpreadFormat format) {
     try {
-        WriteSpread(spread, destFolderText, tmpFileName, formatText);
+        WriteSpread(spread, destFolderText, tmpFileName, format);
     } catch (const EngineError& error) {
         return error.what();
     }
@@ -98,22 +98,12 @@ protected:
     fs::path dest;
 };
 
-TEST(SpreadFileExtension, MatchesTheFormatTextExactly) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"PNG", ".png"}, {"JPG", ".jpg"}, {"BMP", ".bmp"}, {"png", ""}, {"JPEG", ""},
-        {"BMP ", ""},    {" PNG", ""},    {"", ""},        {"GIF", ""},
-    };
-    for (const auto& [format, extension] : cases) {
-        EXPECT_EQ(SpreadFileExtension(format), extension) << '"' << format << '"';
-    }
-}
-
 TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtensionWithTheResolutionAskedFor) {
     using Encoder = void (*)(const Raster&, ByteSink&, DotsPerInch);
-    const std::tuple<const char*, const char*, Encoder> cases[] = {
-        {"PNG", "1a.png", &EncodePng},
-        {"JPG", "1a.jpg", &EncodeJpeg},
-        {"BMP", "1a.bmp", &EncodeBmp},
+    const std::tuple<SpreadFormat, const char*, Encoder> cases[] = {
+        {SpreadFormat::png, "1a.png", &EncodePng},
+        {SpreadFormat::jpg, "1a.jpg", &EncodeJpeg},
+        {SpreadFormat::bmp, "1a.bmp", &EncodeBmp},
     };
     const Raster spread = SmallSpread();
     for (const auto& [format, fileName, encode] : cases) {
@@ -121,31 +111,24 @@ TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtensionWithTheResolutionAske
             VectorSink expected;
             encode(spread, expected, dotsPerInch);
             PrepareSpreadFile(spread, dest.string(), "1a", format, {}, dotsPerInch)->Commit();
-            EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << format;
-            EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << format;
+            EXPECT_EQ(Listing(dest), std::vector<std::string>{fileName}) << fileName;
+            EXPECT_EQ(FileBytes(dest / fileName), expected.bytes) << fileName;
             fs::remove(dest / fileName);
         }
     }
 }
 
 TEST_F(SpreadWriteFolder, FolderTextEndingInASeparatorGetsNoSecondOne) {
-    WriteSpread(SmallSpread(), dest.string() + "/", "2b", "PNG");
+    WriteSpread(SmallSpread(), dest.string() + "/", "2b", SpreadFormat::png);
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"2b.png"});
-}
-
-TEST_F(SpreadWriteFolder, UnknownFormatWritesNothing) {
-    for (const char* format : {"png", "JPEG", "", "GIF", "BMP "}) {
-        EXPECT_NO_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", format)) << format;
-    }
-    EXPECT_TRUE(Listing(dest).empty());
 }
 
 TEST_F(SpreadWriteFolder, RefusesNamesThatWouldLandOutsideTheFolder) {
     const std::string names[] = {"", ".", "..", "../1a", "sub/1a", "/1a", std::string("1a\0x", 4)};
     for (const std::string& name : names) {
-        EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), name, "PNG"), EngineError) << name;
+        EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), name, SpreadFormat::png), EngineError) << name;
     }
-    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "sub/1a", "PNG"),
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "sub/1a", SpreadFormat::png),
               WriteStageMessage("sub/1a.png", "PNG", "it is not a plain file name"));
     EXPECT_TRUE(Listing(dest).empty());
     EXPECT_EQ(Listing(root), std::vector<std::string>{"dest"});
@@ -153,7 +136,7 @@ TEST_F(SpreadWriteFolder, RefusesNamesThatWouldLandOutsideTheFolder) {
 
 TEST_F(SpreadWriteFolder, RefusesAnEmptyDestinationText) {
     const bool rootFileExisted = fs::exists("/1a.png");
-    EXPECT_EQ(WriteFailure(SmallSpread(), "", "1a", "PNG"),
+    EXPECT_EQ(WriteFailure(SmallSpread(), "", "1a", SpreadFormat::png),
               WriteStageMessage("1a.png", "PNG", "no destination folder given"));
     EXPECT_EQ(fs::exists("/1a.png"), rootFileExisted);
 }
@@ -161,7 +144,7 @@ TEST_F(SpreadWriteFolder, RefusesAnEmptyDestinationText) {
 TEST_F(SpreadWriteFolder, MissingFolderFailsAndIsNotCreated) {
     const fs::path missing = root / "missing";
     EXPECT_EQ(
-        WriteFailure(SmallSpread(), missing.string(), "1a", "JPG"),
+        WriteFailure(SmallSpread(), missing.string(), "1a", SpreadFormat::jpg),
         WriteStageMessage("1a.jpg", "JPEG",
                           std::string("its temporary file cannot be created: ") + std::strerror(ENOENT)));
     EXPECT_FALSE(fs::exists(missing));
@@ -197,7 +180,7 @@ TEST_F(SpreadWriteFolder, PngFilePathMustNameAFileInAFolderThatExists) {
 TEST_F(SpreadWriteFolder, ReplacesAnExistingFileWithTheUmasksMode) {
     WriteBytes(dest / "1a.png", "older spread");
     const mode_t previousMask = ::umask(027);
-    WriteSpread(SmallSpread(), dest.string(), "1a", "PNG");
+    WriteSpread(SmallSpread(), dest.string(), "1a", SpreadFormat::png);
     ::umask(previousMask);
 
     VectorSink expected;
@@ -215,7 +198,7 @@ TEST_F(SpreadWriteFolder, ReadOnlyFileIsNotReplaced) {
     const fs::path existing = dest / "1a.bmp";
     WriteBytes(existing, "older spread");
     fs::permissions(existing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "BMP"),
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", SpreadFormat::bmp),
               WriteStageMessage("1a.bmp", "BMP", "the file there is read-only"));
     EXPECT_EQ(FileText(existing), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.bmp"});
@@ -225,7 +208,7 @@ TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
     WriteBytes(dest / "1a.png", "older spread");
     Raster broken = SmallSpread();
     broken.bitsPerPixel = 2;
-    EXPECT_EQ(WriteFailure(broken, dest.string(), "1a", "PNG"),
+    EXPECT_EQ(WriteFailure(broken, dest.string(), "1a", SpreadFormat::png),
               WriteStageMessage("1a.png", "PNG", "cannot write an image of 2 bits per pixel"));
     EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
@@ -234,7 +217,7 @@ TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
 TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
     fs::create_directory(dest / "1a.jpg");
     WriteBytes(dest / "1a.jpg" / "inside", "kept");
-    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", "JPG"),
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", SpreadFormat::jpg),
               WriteStageMessage("1a.jpg", "JPEG",
                                 std::string("it cannot be put in place: ") + std::strerror(EISDIR)));
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
@@ -267,7 +250,7 @@ TEST_F(SpreadWriteFolder, WriteCutShortLeavesTheOlderFileAndNoTemporaryFile) {
     WriteBytes(dest / "1a.png", "older spread");
     {
         const FileSizeLimit limit(64 * 1024);
-        EXPECT_EQ(WriteFailure(LargeSpread(), dest.string(), "1a", "PNG"),
+        EXPECT_EQ(WriteFailure(LargeSpread(), dest.string(), "1a", SpreadFormat::png),
                   WriteStageMessage("1a.png", "PNG", std::strerror(EFBIG)));
     }
     EXPECT_EQ(FileText(dest / "1a.png"), "older spread");
@@ -279,7 +262,7 @@ TEST_F(SpreadWriteFolder, FolderWithoutWritePermissionFails) {
         GTEST_SKIP() << "root may create files in any folder";
     }
     fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", "PNG"), EngineError);
+    EXPECT_THROW(WriteSpread(SmallSpread(), dest.string(), "1a", SpreadFormat::png), EngineError);
     fs::permissions(dest, fs::perms::owner_all);
     EXPECT_TRUE(Listing(dest).empty());
 }

@@ -1,4 +1,4 @@
-#include "write/TemporaryFile.h"
+#include "files/TemporaryFile.h"
 #include "Error.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
@@ -102,7 +102,7 @@ TEST(TemporaryFile, StaysLockedUntilRenamedOrRemoved) {
 
     Raster spread;
     spread.Reset(3, 2, 24);
-    const auto pending = PrepareSpreadFile(spread, folder.text(), "1a", "PNG", {});
+    const auto pending = PrepareSpreadFile(spread, folder.text(), "1a", SpreadFormat::png, {});
     const Names temporary = HiddenFiles(folder.path());
     ASSERT_EQ(temporary.size(), 1u);
     EXPECT_TRUE(temporary.front().starts_with(".1a.png.")) << temporary.front();

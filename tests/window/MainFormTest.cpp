@@ -1,5 +1,6 @@
 #include "MainForm.h"
 #include "ApplicationTitle.h"
+#include "WindowTexts.h"
 
 #include "Error.h"
 #include "ErrorDisplay.h"

@@ -9,7 +9,9 @@
 
 namespace vornalis {
 
-inline constexpr std::size_t kPngSignatureSize = 8;
+// The first bytes of every PNG file.
+inline constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+inline constexpr std::size_t kPngSignatureSize = sizeof kPngSignature;
 inline constexpr std::size_t kPngChunkOverhead = 12; // length, type, CRC
 
 // A chunk of a PNG file, as far as the bytes at hand hold it.

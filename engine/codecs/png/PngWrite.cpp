@@ -1,6 +1,7 @@
 #include "codecs/png/PngWrite.h"
 
 #include "Error.h"
+#include "codecs/png/PngChunks.h"
 #include "raster/ByteOrder.h"
 #include "raster/RgbRows.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxIdatBytes = 65535;
 constexpr std::uint8_t kSubFilter = 1;
-constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // A chunk laid out in one buffer: length, type, data, CRC, so that it goes to
 // the sink in one write.
@@ -198,7 +198,7 @@ private:
 
 void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
     CheckEncodable(spread);
-    out.Write(kSignature, sizeof kSignature);
+    out.Write(kPngSignature, kPngSignatureSize);
     EmitChunk("IHDR", HeaderData(spread), out);
     if (IsPaletteImage(spread)) {
         const auto palette = PaletteOf(spread);

@@ -1,4 +1,4 @@
-#include "write/TemporaryFile.h"
+#include "files/TemporaryFile.h"
 
 #include "Error.h"
 #include "lists/Paths.h"

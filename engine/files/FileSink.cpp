@@ -1,4 +1,4 @@
-#include "write/FileSink.h"
+#include "files/FileSink.h"
 
 #include "Error.h"
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vornalis {
+
+// The whole content of a file, opened for shared reading. Raises EngineError
+// with the reason alone when it cannot be opened or read; the caller names the
+// file.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+
+// The first bytes of a file, at most maxBytes of them, and its size as the
+// file system gives it. Raises EngineError as ReadWholeFile does, but takes
+// any kind of file: what it reads is only a first look.
+struct FileHead {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t fileSize = 0;
+};
+FileHead ReadFileHead(const std::string& path, std::size_t maxBytes);
+
+// A file read from its start a block at a time, so that a reader never holds
+// more of it than the block it asks for. Raises EngineError as ReadWholeFile
+// does.
+class FileBlocks {
+public:
+    explicit FileBlocks(const std::string& path);
+    ~FileBlocks();
+    FileBlocks(const FileBlocks&) = delete;
+    FileBlocks& operator=(const FileBlocks&) = delete;
+
+    // Up to size bytes; fewer only at the end of the file.
+    std::size_t Read(std::uint8_t* data, std::size_t size);
+
+private:
+    int descriptor_ = -1;
+};
+
+} // namespace vornalis

@@ -1,0 +1,92 @@
+#include "files/FileRead.h"
+#include "Error.h"
+#include "fixtures/BookletFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vornalis {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using fixtures::ScratchFolder;
+
+// Bytes that differ from their neighbours, so that a block read out of place shows.
+Bytes Pattern(std::size_t size) {
+    Bytes content(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        content[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+    }
+    return content;
+}
+
+std::string Write(const ScratchFolder& folder, const std::string& name, const Bytes& content) {
+    const std::string path = (folder.path() / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    return path;
+}
+
+template <typename Read> std::string Failure(Read read) {
+    try {
+        read();
+    } catch (const EngineError& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(ReadWholeFile, ReturnsEveryByte) {
+    const ScratchFolder folder;
+    const Bytes content = Pattern(300000);
+    EXPECT_EQ(ReadWholeFile(Write(folder, "big.bin", content)), content);
+    EXPECT_TRUE(ReadWholeFile(Write(folder, "empty.bin", {})).empty());
+}
+
+TEST(ReadFileHead, ReadsAtMostTheBytesAskedForAndTellsTheWholeSize) {
+    const ScratchFolder folder;
+    const Bytes content = Pattern(5000);
+    const std::string path = Write(folder, "page.bin", content);
+    const FileHead head = ReadFileHead(path, 100);
+    EXPECT_EQ(head.bytes, Bytes(content.begin(), content.begin() + 100));
+    EXPECT_EQ(head.fileSize, content.size());
+    EXPECT_EQ(ReadFileHead(path, 1 << 20).bytes, content);
+}
+
+TEST(FileBlocks, ReadsTheFileInOrderAndFewerBytesOnlyAtItsEnd) {
+    const ScratchFolder folder;
+    const Bytes content = Pattern(10000);
+    FileBlocks file(Write(folder, "spread.bin", content));
+    Bytes read;
+    std::uint8_t block[3000];
+    std::size_t count = 0;
+    while ((count = file.Read(block, sizeof block)) == sizeof block) {
+        read.insert(read.end(), block, block + count);
+    }
+    read.insert(read.end(), block, block + count);
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(file.Read(block, sizeof block), 0u);
+}
+
+// Every reader says why a file cannot be read and leaves naming it to the caller.
+TEST(FileRead, FailuresGiveTheReasonAlone) {
+    const ScratchFolder folder;
+    const std::string missing = (folder.path() / "missing.bin").string();
+    const std::string opening = "the file cannot be opened: No such file or directory";
+    EXPECT_EQ(Failure([&] { ReadWholeFile(missing); }), opening);
+    EXPECT_EQ(Failure([&] { ReadFileHead(missing, 10); }), opening);
+    EXPECT_EQ(Failure([&] { FileBlocks blocks(missing); }), opening);
+    EXPECT_EQ(Failure([&] { ReadWholeFile(folder.text()); }), "it is not a regular file");
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(Failure([&] { ReadWholeFile((folder.path() / "pipe").string()); }), "it is not a regular file");
+    EXPECT_TRUE(ReadFileHead((folder.path() / "pipe").string(), 10).bytes.empty());
+}
+
+} // namespace
+} // namespace vornalis
