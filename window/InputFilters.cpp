@@ -1,13 +1,20 @@
 #include "InputFilters.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QEvent>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -39,6 +46,29 @@ bool IsUserInput(QEvent::Type type) {
     default:
         return false;
     }
+}
+
+// The folder a drag carries: one local folder and nothing else.
+std::optional<QString> DraggedFolder(const QMimeData* data) {
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) {
+        return std::nullopt;
+    }
+    const QString path = QDir::cleanPath(urls.front().toLocalFile());
+    if (!QFileInfo(path).isDir()) {
+        return std::nullopt;
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+// A link where the source offers one, else a copy; nothing when it offers neither.
+std::optional<Qt::DropAction> HarmlessAction(const QDropEvent* drop) {
+    for (const Qt::DropAction action : {Qt::LinkAction, Qt::CopyAction}) {
+        if (drop->possibleActions().testFlag(action)) {
+            return action;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -75,4 +105,28 @@ bool InputDiscarder::BelongsToForm(QObject* watched) const {
     }
     const auto* widget = qobject_cast<QWidget*>(watched);
     return widget != nullptr && widget->window() == form;
+}
+
+bool FolderDropFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData()->hasUrls()) {
+        return QObject::eventFilter(watched, event);
+    }
+    const std::optional<QString> folder = DraggedFolder(drop->mimeData());
+    const std::optional<Qt::DropAction> action = HarmlessAction(drop);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!folder || !action || field == nullptr) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(*action);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        field->setText(*folder);
+    }
+    return true;
 }

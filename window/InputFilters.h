@@ -30,3 +30,16 @@ private:
 
     QWidget* form;
 };
+
+// On a folder field: a folder dragged from a file manager and dropped sets the
+// field's text to its path, as the browse button beside the field would. Other
+// files are refused; dragged text drops in as the field takes any text. The
+// drop is taken as a link or a copy, never a move, so that the file manager
+// leaves the folder where it is.
+class FolderDropFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

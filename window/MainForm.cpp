@@ -6,7 +6,9 @@
 #include "Fonts.h"
 #include "InputFilters.h"
 #include "ListBox.h"
+#include "PrintForm.h"
 #include "QueuedJoinObserver.h"
+#include "SheetLabels.h"
 #include "WindowTexts.h"
 #include "codecs/Formats.h"
 #include "lists/NameList.h"
@@ -65,7 +67,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), systemDialogs(std::make_unique<SystemDialogs>()),
       dialogs(systemDialogs.get()), joinRunner(vornalis::RunJoin),
       digitsOnlyFilter(std::make_unique<DigitsOnlyFilter>()),
-      inputDiscarder(std::make_unique<InputDiscarder>(this)) {
+      inputDiscarder(std::make_unique<InputDiscarder>(this)),
+      folderDropFilter(std::make_unique<FolderDropFilter>()) {
     ui->setupUi(this);
     laidOutWidth = width();
     setFont(FormFont());
@@ -89,6 +92,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(WindowDialogs* replacement) {
     dialogs = replacement != nullptr ? replacement : systemDialogs.get();
+    if (printForm != nullptr) {
+        printForm->SetDialogs(dialogs);
+    }
 }
 
 void TForm1::SetJoinRunner(JoinRunner runner) {
@@ -110,7 +116,12 @@ void TForm1::ConnectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, handle(&TForm1::Button1Click));
     connect(ui->Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click));
     connect(ui->Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click));
+    connect(ui->Button4, &QPushButton::clicked, this, handle(&TForm1::Button4Click));
     connect(ui->Edit_Moto, &QLineEdit::textChanged, this, handle(&TForm1::Edit_MotoChange));
+    for (QLineEdit* folderField : {ui->Edit_Moto, ui->Edit_Saki}) {
+        folderField->installEventFilter(folderDropFilter.get());
+    }
+    connect(ui->Cmb_Toji, &QComboBox::currentIndexChanged, this, handle(&TForm1::UpdatePreview));
     for (QCheckBox* box : {ui->Box_Zero, ui->Box_Name, ui->Box_Nodo}) {
         connect(box, &QCheckBox::toggled, this, handle(&TForm1::GetList_A));
     }
@@ -206,7 +217,11 @@ void TForm1::GetList_A() {
     options.prefix = ui->Edit_Name->text().toStdString();
     options.fixedDigits = ui->Box_Zero->isChecked();
     options.digitsText = ui->Edit_Keta->text().toStdString();
-    ReplaceItems(ui->List_A, vornalis::BuildNameList(static_cast<std::size_t>(ui->List_B->count()), options));
+    ReplaceItems(
+        ui->List_A,
+        vornalis::BuildNameList(
+            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())), options));
+    UpdatePreview();
 }
 
 // Checking a box counts as its click, except for a box that a mouse press is
@@ -253,6 +268,7 @@ JoinSettings TForm1::JoinSettingsFromControls() const {
     settings.destFolderText = ui->Edit_Saki->text().toStdString();
     settings.binding = BindingOfItem(ui->Cmb_Toji->currentIndex());
     settings.format = FormatOfItem(ui->Cmb_Opt->currentText());
+    ApplyPrintSettings(printSettings, settings);
     return settings;
 }
 
@@ -260,8 +276,8 @@ void TForm1::Button3Click() {
     if (joinRunning) {
         return;
     }
-    if (const std::optional<std::string> refusal =
-            vornalis::JoinRefusal(static_cast<std::size_t>(ui->List_B->count()))) {
+    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(
+            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())))) {
         ShowMessage(QString::fromStdString(*refusal));
         return;
     }
@@ -273,8 +289,14 @@ void TForm1::Button3Click() {
     ui->ProgressBar1->setValue(0);
     ui->ProgressBar1->setVisible(true);
 
-    const JoinOutcome outcome = RunJoinOffThread(JoinSettingsFromControls(), Nodo);
-    if (outcome.failure) {
+    const JoinSettings settings = JoinSettingsFromControls();
+    lastFailureCause.clear();
+    const JoinOutcome outcome = RunJoinOffThread(settings, Nodo);
+    lastFailureCause = FailureCauseText(settings, outcome);
+    if (printForm != nullptr) {
+        printForm->ShowFailureCause(lastFailureCause);
+    }
+    if (outcome.failure || outcome.pdfFailure) {
         ShowMessage(Text(vornalis::kRunFailedText));
     }
 
@@ -284,6 +306,55 @@ void TForm1::Button3Click() {
     QApplication::restoreOverrideCursor();
     ShowMessage(Text(vornalis::kRunDoneText));
     ui->ProgressBar1->setVisible(false);
+}
+
+void TForm1::Button4Click() {
+    if (printForm == nullptr) {
+        printForm = new TForm2(this);
+        printForm->SetDialogs(dialogs);
+        printForm->ShowFailureCause(lastFailureCause);
+        connect(printForm, &TForm2::SettingsChanged, this,
+                [this] { RunHandler([this] { PrintSettingsChange(); }); });
+    }
+    printForm->show();
+    printForm->raise();
+    printForm->activateWindow();
+    UpdatePreview();
+}
+
+// A change of padding changes the number of spreads and so the name list.
+void TForm1::PrintSettingsChange() {
+    const PrintSettings chosen = printForm->Settings();
+    const bool namesChange = chosen.padding != printSettings.padding;
+    printSettings = chosen;
+    if (namesChange) {
+        GetList_A();
+    } else {
+        UpdatePreview();
+    }
+}
+
+// The preview shows why a join would be refused instead of sheets; a gutter
+// text the run would reject is said there rather than in an error box, since
+// the text may be half typed.
+void TForm1::UpdatePreview() {
+    if (printForm == nullptr || !printForm->isVisible()) {
+        return;
+    }
+    SpreadPictureRequest run;
+    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(
+            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())))) {
+        printForm->PreviewRun(run, QString::fromStdString(*refusal));
+        return;
+    }
+    try {
+        run.Nodo = vornalis::GutterWidth(ui->Box_Nodo->isChecked(), ui->Edit_Nodo->text().toStdString());
+    } catch (const std::exception& error) {
+        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
+        return;
+    }
+    run.settings = JoinSettingsFromControls();
+    printForm->PreviewRun(run, QString());
 }
 
 // The run works on a thread of its own while this thread keeps the window painted
@@ -335,6 +406,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+    if (printForm != nullptr) {
+        printForm->close();
+    }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Anchoring.h"
+#include "PrintSettings.h"
 #include "WindowDialogs.h"
 #include "run/JoinRun.h"
 
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class TForm2;
 
 namespace Ui {
 class TForm1;
@@ -57,6 +59,10 @@ private:
     void Edit_NodoExit();
     void Panel1Resize();
     void Button3Click();
+    void Button4Click();
+    void PrintSettingsChange();
+    // Hands the print settings window the run as the controls describe it now.
+    void UpdatePreview();
 
     // Runs a handler; an error escaping it goes to the error display.
     void RunHandler(const std::function<void()>& handler);
@@ -77,6 +83,11 @@ private:
     JoinRunner joinRunner;
     std::unique_ptr<QObject> digitsOnlyFilter;
     std::unique_ptr<QObject> inputDiscarder;
+    std::unique_ptr<QObject> folderDropFilter;
+    // Made on first use, then kept (hidden when closed) until the main window goes.
+    TForm2* printForm = nullptr;
+    PrintSettings printSettings;
+    QString lastFailureCause;
     AnchoredControls anchoredControls;
     // The box that a mouse press is giving the focus to while a field's exit handler runs.
     QWidget* boxTakingFocusByMouse = nullptr;

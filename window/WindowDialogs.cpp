@@ -24,3 +24,16 @@ void SystemDialogs::ShowError(QWidget* parent, const QString& text) {
                     parent);
     box.exec();
 }
+
+std::optional<QString> WindowDialogs::ChooseSaveFile(QWidget*, const QString&, const QString&) {
+    return std::nullopt;
+}
+
+std::optional<QString> SystemDialogs::ChooseSaveFile(QWidget* parent, const QString& caption,
+                                                     const QString& filter) {
+    const QString file = QFileDialog::getSaveFileName(parent, caption, QString(), filter);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file;
+}

@@ -17,6 +17,11 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     // The error display: the error icon, one OK button.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // The file to write, chosen or typed, with the filter's files shown;
+    // nothing when the user cancels. A stand-in without a file dialog answers
+    // as if cancelled.
+    virtual std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& caption,
+                                                  const QString& filter);
 };
 
 // The system's folder dialog and message boxes, titled with the application's name.
@@ -25,4 +30,6 @@ public:
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& instruction) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
+    std::optional<QString> ChooseSaveFile(QWidget* parent, const QString& caption,
+                                          const QString& filter) override;
 };

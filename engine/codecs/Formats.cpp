@@ -23,10 +23,19 @@ constexpr std::uint8_t kBmpMagic[] = {'B', 'M'};
 constexpr std::string_view kJpegLookalikes[] = {".jpeg"};
 
 constexpr FileFormat kFormats[] = {
-    {SpreadFormat::png, "PNG", ".png", "PNG", kPngSignature, {}, &ProbePng, &DecodePng, &EncodePng},
+    {SpreadFormat::png,
+     "PNG",
+     ".png",
+     "PNG",
+     kPngSignature,
+     {},
+     &ProbePng,
+     &DecodePng,
+     &EncodePng,
+     &EncodePngInParallel},
     {SpreadFormat::jpg, "JPG", ".jpg", "JPEG", kJpegMagic, kJpegLookalikes, &ProbeJpeg, &DecodeJpeg,
-     &EncodeJpeg},
-    {SpreadFormat::bmp, "BMP", ".bmp", "BMP", kBmpMagic, {}, &ProbeBmp, &DecodeBmp, &EncodeBmp},
+     &EncodeJpeg, nullptr},
+    {SpreadFormat::bmp, "BMP", ".bmp", "BMP", kBmpMagic, {}, &ProbeBmp, &DecodeBmp, &EncodeBmp, nullptr},
 };
 
 template <typename Matches> const FileFormat* FindFormat(Matches matches) {

@@ -32,6 +32,9 @@ struct FileFormat {
     std::optional<PageHeader> (*probe)(std::span<const std::uint8_t> head);
     void (*decode)(const std::vector<std::uint8_t>& file, Raster& page);
     void (*encode)(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch);
+    // encode on up to that many threads, into the same bytes; nullptr for a
+    // format whose encoder takes one.
+    void (*encodeOnThreads)(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch, unsigned threads);
 };
 
 // Every format, in the order the window's format list offers them.

@@ -1,6 +1,7 @@
 #include "run/JoinRun.h"
 
 #include "Error.h"
+#include "codecs/png/Level7Deflate.h"
 #include "compose/Preview.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
@@ -12,6 +13,7 @@
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -125,9 +127,10 @@ private:
             return;
         }
         memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
-        const unsigned workerCount =
-            ChooseWorkerCount({CountUsableCores(), slots_.size(), settings_.maxWorkers, memoryAtHand_,
-                               EstimateSpread(recipe_, 0).Total()});
+        cores_ = CountUsableCores();
+        const unsigned workerCount = ChooseWorkerCount(
+            {cores_, slots_.size(), settings_.maxWorkers, memoryAtHand_, EstimateSpread(recipe_, 0).Total()});
+        workerCount_ = workerCount;
         spreadsAhead_ = 2 * std::size_t{workerCount};
         try {
             while (workers.size() < workerCount) {
@@ -185,7 +188,15 @@ private:
         TakeMemoryFor(LeftImage, RightImage, i);
         MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.format,
-                                 pageFiles_, settings_.print.spreadResolution);
+                                 pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
+    }
+
+    // Spread i's share of the cores that the spreads being made leave idle:
+    // all of them for the last spread, or for a run that memory holds to one worker.
+    unsigned EncoderThreads(std::size_t i) const {
+        const auto busy = static_cast<unsigned>(std::min<std::size_t>(workerCount_, slots_.size() - i));
+        return ChooseEncoderThreads({cores_, busy, memoryAtHand_, EstimateSpread(recipe_, i).Total(),
+                                     Level7Deflater::MemoryPerThread()});
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
@@ -302,6 +313,8 @@ private:
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
+    unsigned cores_ = 1;
+    unsigned workerCount_ = 1;
 
     std::mutex mutex_;
     std::condition_variable spreadFinished_;

@@ -102,6 +102,19 @@ unsigned ChooseWorkerCount(const WorkerDemand& demand) {
     return static_cast<unsigned>(std::max<std::uint64_t>(count, 1));
 }
 
+unsigned ChooseEncoderThreads(const EncoderThreadDemand& demand) {
+    unsigned threads = std::max(1u, demand.cores / std::max(1u, demand.workersBusy));
+    const auto fits = [&](unsigned count) {
+        return !demand.memoryAtHand ||
+               std::uint64_t{demand.workersBusy} * (demand.workerNeed + count * demand.bytesPerThread) <=
+                   *demand.memoryAtHand;
+    };
+    while (threads > 1 && !fits(threads)) {
+        --threads;
+    }
+    return threads;
+}
+
 std::string MemoryShortText(std::uint64_t need, std::optional<std::uint64_t> atHand) {
     if (!atHand) {
         return "it needs more memory than the system gives";

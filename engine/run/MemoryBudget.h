@@ -61,6 +61,19 @@ struct WorkerDemand {
 // spread too large for even one is refused on its own).
 unsigned ChooseWorkerCount(const WorkerDemand& demand);
 
+struct EncoderThreadDemand {
+    unsigned cores = 1;
+    unsigned workersBusy = 1; // workers making spreads now, this one among them
+    std::optional<std::uint64_t> memoryAtHand;
+    std::uint64_t workerNeed = 0;     // what each busy worker holds besides its encoder's threads
+    std::uint64_t bytesPerThread = 0; // what each thread of an encoder holds
+};
+
+// How many threads a worker's encoder may take: its share of the cores the
+// busy workers leave idle, no fewer than one, and no more than the memory at
+// hand holds for every busy worker.
+unsigned ChooseEncoderThreads(const EncoderThreadDemand& demand);
+
 // Why a spread was not made for want of memory, for a need beyond what is at
 // hand ("it needs 2.6 GB of memory; 1.9 GB available") or an allocation that
 // failed all the same.

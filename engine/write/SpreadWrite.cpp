@@ -77,14 +77,23 @@ private:
     std::unique_ptr<TemporaryFile> temporary_;
 };
 
+void Encode(const Raster& spread, const FileFormat& format, DotsPerInch dotsPerInch, unsigned threads,
+            ByteSink& sink) {
+    if (threads > 1 && format.encodeOnThreads != nullptr) {
+        format.encodeOnThreads(spread, sink, dotsPerInch, threads);
+    } else {
+        format.encode(spread, sink, dotsPerInch);
+    }
+}
+
 class EncodedSpreadFile final : public PendingSpreadFile {
 public:
     EncodedSpreadFile(const Raster& spread, const FileFormat& format, const std::string& destFolderText,
                       const std::string& tmpFileName, const std::vector<std::string>& pageFiles,
-                      DotsPerInch dotsPerInch)
+                      DotsPerInch dotsPerInch, unsigned encoderThreads)
         : format_(format), tmpFileName_(tmpFileName),
-          file_([&](ByteSink& sink) { format.encode(spread, sink, dotsPerInch); }, destFolderText,
-                tmpFileName + std::string(format.extension), pageFiles) {}
+          file_([&](ByteSink& sink) { Encode(spread, format, dotsPerInch, encoderThreads, sink); },
+                destFolderText, tmpFileName + std::string(format.extension), pageFiles) {}
 
     void Commit() override {
         InWriteStage(format_, tmpFileName_, [&] { file_.Commit(); });
@@ -112,7 +121,7 @@ void RemoveAbandonedSpreadFiles(const std::string& destFolderText) {
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName, SpreadFormat format,
                                                      const std::vector<std::string>& pageFiles,
-                                                     DotsPerInch dotsPerInch) {
+                                                     DotsPerInch dotsPerInch, unsigned encoderThreads) {
     const FileFormat& row = FormatOf(format);
     return InWriteStage(row, tmpFileName, [&] {
         if (destFolderText.empty()) {
@@ -122,7 +131,7 @@ std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const
             throw EngineError("it is not a plain file name");
         }
         return std::make_unique<EncodedSpreadFile>(spread, row, destFolderText, tmpFileName, pageFiles,
-                                                   dotsPerInch);
+                                                   dotsPerInch, encoderThreads);
     });
 }
 

@@ -39,11 +39,14 @@ public:
 // The first half of WriteSpread: every check and the whole encoding, up to the
 // rename. A spread whose file is one of pageFiles (by identity, whatever the
 // spelling) is refused: renaming over it would destroy that page. With a
-// resolution given, the file records it.
+// resolution given, the file records it. The encoder may take up to
+// encoderThreads threads (PNG's compression does), which never changes the
+// file's bytes.
 std::unique_ptr<PendingSpreadFile> PrepareSpreadFile(const Raster& spread, const std::string& destFolderText,
                                                      const std::string& tmpFileName, SpreadFormat format,
                                                      const std::vector<std::string>& pageFiles,
-                                                     DotsPerInch dotsPerInch = {});
+                                                     DotsPerInch dotsPerInch = {},
+                                                     unsigned encoderThreads = 1);
 
 // Puts the bytes of a whole file into the sink.
 using FileEncoder = std::function<void(ByteSink&)>;

@@ -72,6 +72,28 @@ TEST(ChooseWorkerCount, FollowsTheCoresWithinSpreadsRequestAndMemory) {
     }
 }
 
+TEST(ChooseEncoderThreads, SharesTheIdleCoresWithinMemory) {
+    struct Case {
+        std::string name;
+        EncoderThreadDemand demand;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {"a worker a core leaves none idle", {8, 8, std::nullopt, 300 * kMB, 12 * kMB}, 1},
+        {"two spreads on eight cores", {8, 2, std::nullopt, 300 * kMB, 12 * kMB}, 4},
+        {"the last spread takes every core", {8, 1, 16 * kGB, 300 * kMB, 12 * kMB}, 8},
+        {"three workers share what divides evenly", {8, 3, std::nullopt, 300 * kMB, 12 * kMB}, 2},
+        {"as many as the memory holds", {8, 1, 3500 * kMB, 3400 * kMB, 12 * kMB}, 8},
+        {"fewer when the memory holds fewer", {8, 1, 3450 * kMB, 3400 * kMB, 12 * kMB}, 4},
+        {"one when the memory holds no more", {8, 2, 6810 * kMB, 3400 * kMB, 12 * kMB}, 1},
+        {"one when the cores are not known", {0, 1, std::nullopt, 300 * kMB, 12 * kMB}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseEncoderThreads(c.demand), c.threads);
+    }
+}
+
 TEST(MemoryShortText, SaysWhatTheSpreadNeedsAndWhatThereIsWithoutFlattering) {
     struct Case {
         std::uint64_t need;

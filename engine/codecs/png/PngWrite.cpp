@@ -1,6 +1,7 @@
 #include "codecs/png/PngWrite.h"
 
 #include "Error.h"
+#include "codecs/png/Level7Deflate.h"
 #include "codecs/png/PngChunks.h"
 #include "raster/ByteOrder.h"
 #include "raster/RgbRows.h"
@@ -140,19 +141,57 @@ private:
     std::vector<std::uint8_t> row_;
 };
 
-// One zlib stream spread over IDAT chunks of kMaxIdatBytes each, the last one
-// shorter.
-class ImageDataWriter {
+// The image data's zlib stream cut into IDAT chunks of kMaxIdatBytes each,
+// the last one shorter.
+class IdatChunks {
 public:
-    explicit ImageDataWriter(ByteSink& out) : out_(out), chunk_("IDAT", kMaxIdatBytes) {
+    explicit IdatChunks(ByteSink& out) : out_(out), chunk_("IDAT", kMaxIdatBytes) {}
+
+    std::uint8_t* Free() { return chunk_.Data() + filled_; }
+    std::size_t FreeSize() const { return kMaxIdatBytes - filled_; }
+
+    // Counts in bytes just put at Free(), and emits the chunk when full.
+    void Filled(std::size_t size) {
+        filled_ += size;
+        if (filled_ == kMaxIdatBytes) {
+            chunk_.Emit(kMaxIdatBytes, out_);
+            filled_ = 0;
+        }
+    }
+
+    void Write(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t take = std::min(size, FreeSize());
+            std::memcpy(Free(), data, take);
+            Filled(take);
+            data += take;
+            size -= take;
+        }
+    }
+
+    void Close() {
+        if (filled_ > 0) {
+            chunk_.Emit(filled_, out_);
+        }
+    }
+
+private:
+    ByteSink& out_;
+    Chunk chunk_;
+    std::size_t filled_ = 0;
+};
+
+// The image data through zlib itself.
+class ZlibImageData {
+public:
+    explicit ZlibImageData(IdatChunks& chunks) : chunks_(chunks) {
         if (deflateInit2(&stream_, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
             throw EngineError("the compressor could not be started");
         }
-        SetOutput();
     }
-    ~ImageDataWriter() { deflateEnd(&stream_); }
-    ImageDataWriter(const ImageDataWriter&) = delete;
-    ImageDataWriter& operator=(const ImageDataWriter&) = delete;
+    ~ZlibImageData() { deflateEnd(&stream_); }
+    ZlibImageData(const ZlibImageData&) = delete;
+    ZlibImageData& operator=(const ZlibImageData&) = delete;
 
     void Add(const std::vector<std::uint8_t>& bytes) {
         stream_.next_in = const_cast<Bytef*>(bytes.data());
@@ -165,38 +204,59 @@ public:
     void Finish() {
         while (Deflate(Z_FINISH) != Z_STREAM_END) {
         }
-        const std::size_t pending = kMaxIdatBytes - stream_.avail_out;
-        if (pending > 0) {
-            chunk_.Emit(pending, out_);
-        }
+        chunks_.Close();
     }
 
 private:
-    void SetOutput() {
-        stream_.next_out = chunk_.Data();
-        stream_.avail_out = static_cast<uInt>(kMaxIdatBytes);
-    }
-
     int Deflate(int flush) {
+        const std::size_t room = chunks_.FreeSize();
+        stream_.next_out = chunks_.Free();
+        stream_.avail_out = static_cast<uInt>(room);
         const int result = deflate(&stream_, flush);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
             throw EngineError("the compression failed");
         }
-        if (stream_.avail_out == 0) {
-            chunk_.Emit(kMaxIdatBytes, out_);
-            SetOutput();
-        }
+        chunks_.Filled(room - stream_.avail_out);
         return result;
     }
 
-    ByteSink& out_;
-    Chunk chunk_;
+    IdatChunks& chunks_;
     z_stream stream_{};
 };
 
+// The image data through the deflater that gives zlib's bytes with its parse
+// spread over several threads.
+class ParallelImageData {
+public:
+    ParallelImageData(IdatChunks& chunks, unsigned threads)
+        : chunks_(chunks), deflater_(threads, [this](const std::uint8_t* data, std::size_t size) {
+              chunks_.Write(data, size);
+          }) {}
+
+    void Add(const std::vector<std::uint8_t>& bytes) { deflater_.Add(bytes.data(), bytes.size()); }
+
+    void Finish() {
+        deflater_.Finish();
+        chunks_.Close();
+    }
+
+private:
+    IdatChunks& chunks_;
+    Level7Deflater deflater_;
+};
+
+template <class ImageData> void WriteImageData(const Raster& spread, ImageData& imageData) {
+    RowFilter filter(spread);
+    for (int y = 0; y < spread.height; ++y) {
+        imageData.Add(filter.Filter(y));
+    }
+    imageData.Finish();
+}
+
 } // namespace
 
-void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
+void EncodePngInParallel(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch,
+                         unsigned deflateThreads) {
     CheckEncodable(spread);
     out.Write(kPngSignature, kPngSignatureSize);
     EmitChunk("IHDR", HeaderData(spread), out);
@@ -217,13 +277,19 @@ void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
         EmitChunk("pHYs", PhysicalDimensionsData(*dotsPerInch), out);
     }
 
-    RowFilter filter(spread);
-    ImageDataWriter imageData(out);
-    for (int y = 0; y < spread.height; ++y) {
-        imageData.Add(filter.Filter(y));
+    IdatChunks chunks(out);
+    if (deflateThreads > 1) {
+        ParallelImageData imageData(chunks, deflateThreads);
+        WriteImageData(spread, imageData);
+    } else {
+        ZlibImageData imageData(chunks);
+        WriteImageData(spread, imageData);
     }
-    imageData.Finish();
     EmitChunk("IEND", {}, out);
+}
+
+void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch) {
+    EncodePngInParallel(spread, out, dotsPerInch, 1);
 }
 
 } // namespace vornalis

@@ -11,4 +11,9 @@ namespace vornalis {
 // data; without, it records none. Raises EngineError on failure.
 void EncodePng(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch = {});
 
+// EncodePng with the image data compressed on up to deflateThreads threads,
+// into the same bytes whatever their number.
+void EncodePngInParallel(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch,
+                         unsigned deflateThreads);
+
 } // namespace vornalis

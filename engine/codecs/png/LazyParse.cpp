@@ -1,0 +1,224 @@
+#include "codecs/png/LazyParse.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vornalis {
+
+namespace {
+
+constexpr std::size_t kWindowSize = 32768;
+constexpr std::size_t kWindowMask = kWindowSize - 1;
+constexpr unsigned kHashBits = 15;
+constexpr unsigned kHashMask = (1u << kHashBits) - 1;
+constexpr unsigned kMinMatch = 3;
+constexpr unsigned kMaxMatch = 258;
+// The lookahead zlib keeps, and so the farthest a match may reach back.
+constexpr std::size_t kMinLookahead = kMaxMatch + kMinMatch + 1;
+constexpr std::size_t kMaxDistance = kWindowSize - kMinLookahead;
+constexpr unsigned kGoodLength = 8;
+constexpr unsigned kMaxLazy = 32;
+constexpr unsigned kNiceLength = 128;
+constexpr unsigned kMaxChain = 256;
+constexpr std::size_t kTooFar = 4096;
+
+unsigned HashOf(const std::uint8_t* bytes) {
+    return ((unsigned{bytes[0]} << 10) ^ (unsigned{bytes[1]} << 5) ^ bytes[2]) & kHashMask;
+}
+
+// How many leading bytes of a and b agree, at most limit.
+unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, unsigned limit) {
+    unsigned length = 0;
+    while (length + 8 <= limit) {
+        std::uint64_t wordA = 0;
+        std::uint64_t wordB = 0;
+        std::memcpy(&wordA, a + length, 8);
+        std::memcpy(&wordB, b + length, 8);
+        if (wordA != wordB) {
+            return length + static_cast<unsigned>(std::countr_zero(wordA ^ wordB)) / 8;
+        }
+        length += 8;
+    }
+    while (length < limit && a[length] == b[length]) {
+        ++length;
+    }
+    return length;
+}
+
+} // namespace
+
+LazyParser::LazyParser(const StreamWindow& window, std::uint64_t start)
+    : head_(std::size_t{1} << kHashBits), previous_(kWindowSize) {
+    Restart(window, start);
+}
+
+void LazyParser::Restart(const StreamWindow& window, std::uint64_t start) {
+    window_ = window;
+    std::fill(head_.begin(), head_.end(), 0);
+    std::fill(previous_.begin(), previous_.end(), 0);
+    symbols.clear();
+    matchEnds.clear();
+    pos_ = static_cast<std::size_t>(start - window.origin);
+    matchAvailable_ = false;
+    matchLength_ = kMinMatch - 1;
+    matchStart_ = 0;
+    // Position 0 of a window stands for no entry: it is the stream's first
+    // byte, which zlib never matches, or lies too far back to match.
+    const std::size_t first = pos_ > kWindowSize ? pos_ - kWindowSize : 0;
+    for (std::size_t p = first; p < pos_; ++p) {
+        Insert(p);
+    }
+}
+
+void LazyParser::MoveTo(const StreamWindow& window) {
+    const auto shift = static_cast<std::uint32_t>(window.origin - window_.origin);
+    const auto slide = [shift](std::uint32_t& entry) { entry = entry > shift ? entry - shift : 0; };
+    std::for_each(head_.begin(), head_.end(), slide);
+    std::for_each(previous_.begin(), previous_.end(), slide);
+    pos_ -= shift;
+    matchStart_ = matchStart_ > shift ? matchStart_ - shift : 0;
+    window_ = window;
+}
+
+std::uint32_t LazyParser::Insert(std::size_t position) {
+    const unsigned hash = HashOf(window_.bytes + position);
+    std::uint32_t& slot = previous_[(window_.origin + position) & kWindowMask];
+    slot = head_[hash];
+    head_[hash] = static_cast<std::uint32_t>(position);
+    return slot;
+}
+
+// The longest match for the bytes at position along the hash chain from
+// candidate, if longer than the match held back (else that one's length);
+// zlib's chain walk, so that among matches of one length the nearest wins.
+unsigned LazyParser::LongestMatch(std::size_t position, std::uint32_t candidate, unsigned heldLength,
+                                  std::size_t lookahead) {
+    const unsigned maxLength = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, lookahead));
+    if (heldLength >= maxLength) {
+        return maxLength;
+    }
+    unsigned chain = heldLength >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+    const unsigned nice = std::min(kNiceLength, maxLength);
+    const auto limit = static_cast<std::uint32_t>(position > kMaxDistance ? position - kMaxDistance : 0);
+    const std::uint8_t* const bytes = window_.bytes;
+    const std::uint32_t* const previous = previous_.data();
+    const auto originMask = static_cast<std::uint32_t>(window_.origin & kWindowMask);
+    const std::uint8_t* const scan = bytes + position;
+    std::uint16_t scanStart = 0;
+    std::memcpy(&scanStart, scan, 2);
+    unsigned best = heldLength;
+    std::uint16_t scanEnd = 0;
+    std::memcpy(&scanEnd, scan + best - 1, 2);
+    std::uint32_t bestStart = matchStart_;
+    do {
+        const std::uint8_t* const match = bytes + candidate;
+        std::uint16_t matchEnd = 0;
+        std::uint16_t matchStart = 0;
+        std::memcpy(&matchEnd, match + best - 1, 2);
+        std::memcpy(&matchStart, match, 2);
+        if (matchEnd != scanEnd || matchStart != scanStart) {
+            continue;
+        }
+        const unsigned length = CommonLength(scan, match, maxLength);
+        if (length > best) {
+            bestStart = candidate;
+            best = length;
+            if (length >= nice) {
+                break;
+            }
+            std::memcpy(&scanEnd, scan + best - 1, 2);
+        }
+    } while ((candidate = previous[(candidate + originMask) & kWindowMask]) > limit && --chain != 0);
+    matchStart_ = bestStart;
+    return best;
+}
+
+template <class AtMatchEndFunction>
+void LazyParser::Parse(std::size_t stop, AtMatchEndFunction&& atMatchEnd) {
+    const std::uint8_t* bytes = window_.bytes;
+    const std::size_t size = window_.size;
+    while (pos_ < stop) {
+        const std::size_t lookahead = size - pos_;
+        const std::uint32_t hashHead = lookahead >= kMinMatch ? Insert(pos_) : 0;
+        const unsigned heldLength = matchLength_;
+        const std::uint32_t heldStart = matchStart_;
+        matchLength_ = kMinMatch - 1;
+        if (hashHead != 0 && heldLength < kMaxLazy && pos_ - hashHead <= kMaxDistance) {
+            matchLength_ = LongestMatch(pos_, hashHead, heldLength, lookahead);
+            if (matchLength_ == kMinMatch && pos_ - matchStart_ > kTooFar) {
+                matchLength_ = kMinMatch - 1;
+            }
+        }
+        if (heldLength >= kMinMatch && matchLength_ <= heldLength) {
+            const std::size_t matchBegin = pos_ - 1;
+            symbols.push_back(
+                static_cast<DeflateSymbol>((matchBegin - heldStart) << 8 | (heldLength - kMinMatch)));
+            const std::size_t end = matchBegin + heldLength;
+            const std::size_t lastInsert = std::min(end, size - (kMinMatch - 1));
+            for (std::size_t p = pos_ + 1; p < lastInsert; ++p) {
+                Insert(p);
+            }
+            pos_ = end;
+            matchAvailable_ = false;
+            matchLength_ = kMinMatch - 1;
+            if (atMatchEnd()) {
+                return;
+            }
+        } else if (matchAvailable_) {
+            symbols.push_back(bytes[pos_ - 1]);
+            ++pos_;
+        } else {
+            matchAvailable_ = true;
+            ++pos_;
+        }
+    }
+}
+
+void LazyParser::ParseUntil(std::uint64_t stop, bool recordMatchEnds) {
+    const auto until = static_cast<std::size_t>(stop - window_.origin);
+    if (recordMatchEnds) {
+        Parse(until, [this] {
+            matchEnds.push_back({Position(), symbols.size()});
+            return false;
+        });
+    } else {
+        Parse(until, [] { return false; });
+    }
+}
+
+bool LazyParser::ParseUntilMeeting(std::uint64_t otherStart, const std::vector<MatchEnd>& otherEnds,
+                                   std::uint64_t stop, MatchEnd& meeting) {
+    auto next = otherEnds.begin();
+    const auto meets = [&](std::uint64_t position) {
+        if (position == otherStart) {
+            meeting = {position, 0};
+            return true;
+        }
+        next = std::lower_bound(next, otherEnds.end(), position,
+                                [](const MatchEnd& end, std::uint64_t p) { return end.position < p; });
+        if (next != otherEnds.end() && next->position == position) {
+            meeting = *next;
+            return true;
+        }
+        return false;
+    };
+    if (AtMatchEnd() && meets(Position())) {
+        return true;
+    }
+    bool met = false;
+    Parse(static_cast<std::size_t>(stop - window_.origin), [&] {
+        met = meets(Position());
+        return met;
+    });
+    return met;
+}
+
+void LazyParser::Finish() {
+    if (matchAvailable_) {
+        symbols.push_back(window_.bytes[pos_ - 1]);
+        matchAvailable_ = false;
+    }
+}
+
+} // namespace vornalis

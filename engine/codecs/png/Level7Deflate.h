@@ -1,0 +1,55 @@
+#pragma once
+
+#include "codecs/png/DeflateBlocks.h"
+#include "codecs/png/LazyParse.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vornalis {
+
+// A zlib stream byte for byte as zlib's deflate writes it at level 7 with a
+// 32 KiB window and memory level 8, its parse spread over several threads:
+// the bytes come in batches of one chunk a thread; each chunk is parsed on its
+// own, primed with the 32 KiB before it, and the parse of the chunk before
+// carries on into it until the two meet where both have just ended a match;
+// where they never meet (a long run of one byte value) the earlier parse
+// carries on through the whole chunk. The symbols are then written in order.
+class Level7Deflater {
+public:
+    using Output = std::function<void(const std::uint8_t*, std::size_t)>;
+
+    // Parses on up to `threads` threads (at least one); output takes the
+    // stream's bytes as they are made.
+    Level7Deflater(unsigned threads, Output output);
+    ~Level7Deflater();
+    Level7Deflater(const Level7Deflater&) = delete;
+    Level7Deflater& operator=(const Level7Deflater&) = delete;
+
+    void Add(const std::uint8_t* data, std::size_t size);
+    // Ends the stream: the last block and the Adler-32 check.
+    void Finish();
+
+    // The most memory a deflater holds for each of its threads (at least two):
+    // its buffers and the parses' symbols.
+    static std::uint64_t MemoryPerThread();
+
+private:
+    void RunBatch(bool last);
+    void Emit();
+
+    unsigned threads_;
+    Output output_;
+    std::vector<std::uint8_t> buffer_; // stream bytes from bufferOrigin_ on
+    std::uint64_t bufferOrigin_ = 0;
+    std::uint64_t batchStart_ = 0;
+    std::unique_ptr<LazyParser> carrier_;
+    DeflateBlockWriter writer_;
+    unsigned long adler_ = 1;
+    bool headerWritten_ = false;
+};
+
+} // namespace vornalis

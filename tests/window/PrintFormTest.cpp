@@ -1,0 +1,594 @@
+#include "PrintForm.h"
+#include "SheetsView.h"
+#include "WindowFixtures.h"
+
+#include "Error.h"
+#include "compose/Preview.h"
+#include "run/JoinRun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <atomic>
+#include <map>
+#include <optional>
+
+namespace {
+
+template <class Control> Control* Find(QWidget* parent, const char* name) {
+    auto* control = parent->findChild<Control*>(QString::fromLatin1(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
+
+// The print settings window, opened with the main window's button.
+TForm2* OpenPrintForm(Window& window) {
+    QTest::mouseClick(window.Get<QPushButton>("Button4"), Qt::LeftButton);
+    return window.form.findChild<TForm2*>();
+}
+
+std::map<QString, QByteArray> FileBytes(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            files[name] = file.readAll();
+        }
+    }
+    return files;
+}
+
+QStringList Names(const SheetsView* sheets) {
+    QStringList names;
+    for (const PreviewSpread& spread : sheets->Spreads()) {
+        names << spread.labels.name;
+    }
+    return names;
+}
+
+bool AllMade(const SheetsView* sheets) {
+    const auto& spreads = sheets->Spreads();
+    return !spreads.empty() && std::all_of(spreads.begin(), spreads.end(),
+                                           [](const PreviewSpread& spread) { return spread.made; });
+}
+
+// A painter whose pictures say which binding they were made for (red for
+// right, blue for left), and that waits for the test's word while it is held.
+struct HeldPainter {
+    QImage operator()(const vornalis::SpreadRecipe& recipe, std::size_t) {
+        ++calls;
+        if (held) {
+            gate.acquire();
+        }
+        QImage picture(20, 10, QImage::Format_RGB888);
+        picture.fill(recipe.binding == vornalis::Binding::right ? Qt::red : Qt::blue);
+        return picture;
+    }
+
+    std::atomic<bool> held = false;
+    std::atomic<int> calls = 0;
+    QSemaphore gate;
+};
+
+// A drag from a file manager carrying these local paths.
+struct FileDrag {
+    explicit FileDrag(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data.setUrls(urls);
+        data.setText(paths.join(QLatin1Char('\n')));
+    }
+
+    // True when the field takes the drag and then the drop; the drop's action is kept.
+    bool DropOn(QWidget* field, Qt::DropActions offered) {
+        QDragEnterEvent enter(QPoint(4, 4), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &enter);
+        QDropEvent drop(QPointF(4, 4), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &drop);
+        action = drop.dropAction();
+        return enter.isAccepted() && drop.isAccepted();
+    }
+
+    QMimeData data;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+} // namespace
+
+class PrintFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void printButtonIsAnchoredAtTheLeftAndBottom();
+    void printButtonOpensOneWindowThatClosesWithTheMainWindow();
+    void defaultsGiveTodaysFiles();
+    void eachSettingReachesTheRun_data();
+    void eachSettingReachesTheRun();
+    void paddingGivesTheNamesOfThePaddedBooklet();
+    void cancelledPdfBrowseChangesNothing();
+
+    void previewShowsEverySheetWithItsPages();
+    void previewFollowsTheListsAndSettings();
+    void previewOfAnOutdatedRequestIsDropped();
+    void previewSaysWhyThereAreNoSheets();
+    void clickOnASheetShowsItLarge();
+
+    void droppedFolderFillsItsField_data();
+    void droppedFolderFillsItsField();
+
+    void failedRunShowsItsCause();
+    void failedPageIsNamedWithItsSpread();
+};
+
+void PrintFormTest::initTestCase() {
+    QApplication::setApplicationDisplayName(QStringLiteral("Vornalis"));
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("offscreen"),
+             "run under QT_QPA_PLATFORM=offscreen: the window sizes assume no window frame");
+}
+
+void PrintFormTest::printButtonIsAnchoredAtTheLeftAndBottom() {
+    Window window;
+    QVERIFY(window.Show());
+    auto* button = window.Get<QPushButton>("Button4");
+    for (const QSize& clientSize : {QSize(550, 632), QSize(800, 700), QSize(546, 436)}) {
+        window.form.resize(clientSize);
+        QCOMPARE(button->x(), 26);
+        QCOMPARE(window.form.height() - button->geometry().bottom() - 1, 632 - 596);
+        QCOMPARE(button->size(), QSize(120, 25));
+    }
+}
+
+void PrintFormTest::printButtonOpensOneWindowThatClosesWithTheMainWindow() {
+    Window window;
+    QVERIFY(window.Show());
+    TForm2* printForm = OpenPrintForm(window);
+    QVERIFY(printForm != nullptr);
+    QCOMPARE(printForm->objectName(), QStringLiteral("Form2"));
+    QVERIFY(printForm->isWindow());
+    QVERIFY(printForm->isVisible());
+    QCOMPARE(printForm->windowModality(), Qt::NonModal);
+    QCOMPARE(printForm->font(), window.form.font());
+
+    // The main window still takes input while the print settings are open.
+    auto* prefix = window.Get<QLineEdit>("Edit_Name");
+    window.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+    window.Type(prefix, QStringLiteral("x"));
+    QCOMPARE(prefix->text(), QStringLiteral("x"));
+
+    printForm->close();
+    QVERIFY(!printForm->isVisible());
+    QCOMPARE(OpenPrintForm(window), printForm);
+    QCOMPARE(window.form.findChildren<TForm2*>().size(), 1);
+    QVERIFY(printForm->isVisible());
+
+    QVERIFY(window.form.close());
+    QVERIFY(!printForm->isVisible());
+}
+
+// The same run twice, once with the print settings never opened and once with
+// them opened and left as they are: the same files, byte for byte.
+void PrintFormTest::defaultsGiveTodaysFiles() {
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    std::map<QString, QByteArray> written[2];
+    for (int opened = 0; opened < 2; ++opened) {
+        Window window;
+        window.form.SetJoinRunner(vornalis::RunJoin);
+        QVERIFY(window.Show());
+        QTemporaryDir destination;
+        window.dialogs.folderAnswers = {source.path(), destination.path()};
+        QTest::mouseClick(window.Get<QPushButton>("Button1"), Qt::LeftButton);
+        QTest::mouseClick(window.Get<QPushButton>("Button2"), Qt::LeftButton);
+        if (opened == 1) {
+            QVERIFY(OpenPrintForm(window) != nullptr);
+        }
+        QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
+        written[opened] = FileBytes(destination.path());
+    }
+    QCOMPARE(written[0].size(), std::size_t{4});
+    QVERIFY(written[0] == written[1]);
+}
+
+void PrintFormTest::eachSettingReachesTheRun_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("rotateBacks");
+    QTest::addColumn<int>("creep");
+    QTest::addColumn<bool>("pdf");
+    const int none = int(vornalis::PagePadding::None);
+    QTest::newRow("nothing changed") << "" << 0.0 << none << false << 0 << false;
+    QTest::newRow("blank pages at the end")
+        << "Cmb_Hakushi" << 1.0 << int(vornalis::PagePadding::End) << false << 0 << false;
+    QTest::newRow("blank pages before the back cover")
+        << "Cmb_Hakushi" << 2.0 << int(vornalis::PagePadding::BeforeLast) << false << 0 << false;
+    // 2.5 mm at the first page's 600 dpi is 59.06 pixels.
+    QTest::newRow("creep in mm") << "Edit_Creep" << 2.5 << none << false << 59 << false;
+    QTest::newRow("duplex bound at the long edge") << "Cmb_Ryomen" << 1.0 << none << true << 0 << false;
+    QTest::newRow("booklet PDF") << "Button_Pdf" << 0.0 << none << false << 0 << true;
+}
+
+void PrintFormTest::eachSettingReachesTheRun() {
+    QFETCH(QString, control);
+    QFETCH(double, value);
+    QFETCH(int, padding);
+    QFETCH(bool, rotateBacks);
+    QFETCH(int, creep);
+    QFETCH(bool, pdf);
+    Window window;
+    std::optional<vornalis::PrintOptions> received;
+    window.form.SetJoinRunner(
+        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
+            received = settings.print;
+            return vornalis::JoinOutcome{};
+        });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 4);
+    // A first page recording 600 dots per inch: lengths on paper and the PDF are measured at it.
+    QImage first(QDir(source.path()).filePath(QStringLiteral("p01.png")));
+    first.setDotsPerMeterX(23622);
+    first.setDotsPerMeterY(23622);
+    QVERIFY(first.save(QDir(source.path()).filePath(QStringLiteral("p01.png"))));
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    const QString pdfFile = QDir(source.path()).filePath(QStringLiteral("booklet.pdf"));
+    if (control == QLatin1String("Button_Pdf")) {
+        window.dialogs.saveFileAnswers = {pdfFile};
+        QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
+        QCOMPARE(Find<QLineEdit>(printForm, "Edit_Pdf")->text(), pdfFile);
+    } else if (auto* combo = printForm->findChild<QComboBox*>(control)) {
+        combo->setCurrentIndex(int(value));
+    } else if (auto* length = printForm->findChild<QDoubleSpinBox*>(control)) {
+        length->setValue(value);
+    }
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(received.has_value());
+    QCOMPARE(int(received->padding), padding);
+    QCOMPARE(received->rotateBacks, rotateBacks);
+    QCOMPARE(received->creep, creep);
+    QCOMPARE(received->pdfFile, pdf ? pdfFile.toStdString() : std::string());
+    const bool onPaper = pdf || creep != 0;
+    QCOMPARE(received->bookletDotsPerInch, onPaper ? 600u : vornalis::PrintOptions().bookletDotsPerInch);
+    QVERIFY(received->previewFile.empty());
+    QVERIFY(!received->spreadResolution);
+}
+
+// Six pages are refused as they stand, and make a booklet of eight with padding.
+void PrintFormTest::paddingGivesTheNamesOfThePaddedBooklet() {
+    Window window;
+    std::optional<vornalis::JoinSettings> received;
+    window.form.SetJoinRunner(
+        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
+            received = settings;
+            return vornalis::JoinOutcome{};
+        });
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 6);
+    window.ChooseSource(source.path());
+    auto* names = window.Get<QListWidget>("List_A");
+    QCOMPARE(Items(names), QStringList({"1a", "1b", "2a"}));
+    TForm2* printForm = OpenPrintForm(window);
+    Find<QComboBox>(printForm, "Cmb_Hakushi")->setCurrentIndex(1);
+    QCOMPARE(Items(names), QStringList({"1a", "1b", "2a", "2b"}));
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
+    QVERIFY(received.has_value());
+    QCOMPARE(received->pageList.size(), std::size_t{6});
+    QCOMPARE(received->nameList.size(), std::size_t{4});
+
+    Find<QComboBox>(printForm, "Cmb_Hakushi")->setCurrentIndex(0);
+    QCOMPARE(Items(names), QStringList({"1a", "1b", "2a"}));
+    window.dialogs.messages.clear();
+    received.reset();
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kNotMultipleOfFourText)));
+    QVERIFY(!received.has_value());
+}
+
+void PrintFormTest::cancelledPdfBrowseChangesNothing() {
+    Window window;
+    QVERIFY(window.Show());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* pdfField = Find<QLineEdit>(printForm, "Edit_Pdf");
+    pdfField->setText(QStringLiteral("/tmp/kept.pdf"));
+    window.dialogs.saveFileAnswers = {QString()};
+    QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.saveCaptions.size(), 1);
+    QCOMPARE(pdfField->text(), QStringLiteral("/tmp/kept.pdf"));
+    QCOMPARE(printForm->Settings().pdfFile, std::string("/tmp/kept.pdf"));
+}
+
+// The engine's own thumbnails, labelled with the spread's name, sheet and side
+// and its two pages as the picture shows them.
+void PrintFormTest::previewShowsEverySheetWithItsPages() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    QCOMPARE(sheets->SheetCount(), std::size_t{2});
+    QTRY_VERIFY(AllMade(sheets));
+
+    const auto& spreads = sheets->Spreads();
+    QCOMPARE(Names(sheets), QStringList({"1a", "1b", "2a", "2b"}));
+    const QStringList sides{Text("1枚目・表"), Text("1枚目・裏"), Text("2枚目・表"), Text("2枚目・裏")};
+    // Right binding: the even spreads have page i at the left, the odd ones at the right.
+    const QStringList left{"p01.png", "p07.png", "p03.png", "p05.png"};
+    const QStringList right{"p08.png", "p02.png", "p06.png", "p04.png"};
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        QCOMPARE(spreads[i].labels.sheetSide, sides[int(i)]);
+        QCOMPARE(spreads[i].labels.leftPage, left[int(i)]);
+        QCOMPARE(spreads[i].labels.rightPage, right[int(i)]);
+        QVERIFY(spreads[i].failure.isEmpty());
+        // Two pages of 30 x 40 side by side, scaled to the thumbnail's height.
+        QCOMPARE(spreads[i].picture.size(), QSize(300, vornalis::kThumbnailHeight));
+        const QColor leftColour = QImage(QDir(source.path()).filePath(left[int(i)])).pixelColor(0, 0);
+        const QColor rightColour = QImage(QDir(source.path()).filePath(right[int(i)])).pixelColor(0, 0);
+        QCOMPARE(spreads[i].picture.pixelColor(10, 100), leftColour);
+        QCOMPARE(spreads[i].picture.pixelColor(290, 100), rightColour);
+    }
+}
+
+void PrintFormTest::previewFollowsTheListsAndSettings() {
+    HeldPainter painter; // outlives the window that paints with it
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 6);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    printForm->SmallPictures().SetPainter(std::ref(painter));
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+
+    // Blank pages at the end: the last page pairs with a blank.
+    Find<QComboBox>(printForm, "Cmb_Hakushi")->setCurrentIndex(1);
+    QTRY_VERIFY(AllMade(sheets));
+    QCOMPARE(Names(sheets), QStringList({"1a", "1b", "2a", "2b"}));
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, Text("白紙"));
+    QCOMPARE(sheets->Spreads()[3].labels.leftPage, QStringLiteral("p05.png"));
+    QCOMPARE(sheets->Spreads()[0].picture.pixelColor(0, 0), QColor(Qt::red));
+
+    // Left binding: the pictures are made anew and the pages change sides.
+    window.Get<QComboBox>("Cmb_Toji")->setCurrentIndex(1);
+    QTRY_VERIFY(AllMade(sheets) && sheets->Spreads()[0].picture.pixelColor(0, 0) == QColor(Qt::blue));
+    QCOMPARE(sheets->Spreads()[0].labels.leftPage, Text("白紙"));
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, QStringLiteral("p01.png"));
+
+    // Backs turned: the pages of a back swap sides in the picture.
+    QCOMPARE(sheets->Spreads()[1].labels.leftPage, QStringLiteral("p02.png"));
+    Find<QComboBox>(printForm, "Cmb_Ryomen")->setCurrentIndex(1);
+    QCOMPARE(sheets->Spreads()[1].labels.leftPage, Text("白紙"));
+    QCOMPARE(sheets->Spreads()[1].labels.rightPage, QStringLiteral("p02.png"));
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, QStringLiteral("p01.png"));
+
+    // A new prefix changes only names: the pictures stay as they are.
+    QTRY_VERIFY(AllMade(sheets));
+    const int callsBefore = painter.calls;
+    window.Type(window.Get<QLineEdit>("Edit_Name"), QStringLiteral("s"));
+    window.Get<QCheckBox>("Box_Name")->setChecked(true);
+    QCOMPARE(Names(sheets), QStringList({"s1a", "s1b", "s2a", "s2b"}));
+    QVERIFY(AllMade(sheets));
+    QCOMPARE(painter.calls.load(), callsBefore);
+
+    // A folder with other pages.
+    QTemporaryDir other;
+    WritePages(other.path(), 4);
+    window.ChooseSource(other.path());
+    QCOMPARE(sheets->SheetCount(), std::size_t{1});
+    QTRY_VERIFY(AllMade(sheets));
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, QStringLiteral("p01.png"));
+}
+
+void PrintFormTest::previewOfAnOutdatedRequestIsDropped() {
+    HeldPainter painter; // outlives the window that paints with it
+    painter.held = true;
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    printForm->SmallPictures().SetPainter(std::ref(painter));
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    // Pictures for right binding are being made when the binding changes.
+    window.Get<QComboBox>("Cmb_Toji")->setCurrentIndex(1);
+    window.Get<QComboBox>("Cmb_Toji")->setCurrentIndex(0);
+    QTRY_VERIFY(painter.calls > 0);
+    QList<QColor> handed;
+    connect(&printForm->SmallPictures(), &SpreadPictures::PictureMade, this,
+            [&](std::size_t, const QImage& picture, const QString&) { handed << picture.pixelColor(0, 0); });
+    window.Get<QComboBox>("Cmb_Toji")->setCurrentIndex(1);
+    painter.held = false;
+    painter.gate.release(100);
+
+    QTRY_VERIFY(AllMade(sheets));
+    for (const PreviewSpread& spread : sheets->Spreads()) {
+        QCOMPARE(spread.picture.pixelColor(0, 0), QColor(Qt::blue));
+    }
+    QVERIFY(!handed.contains(QColor(Qt::red)));
+    QCOMPARE(handed.size(), 4);
+}
+
+void PrintFormTest::previewSaysWhyThereAreNoSheets() {
+    Window window;
+    QVERIFY(window.Show());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    QCOMPARE(sheets->Message(), Text(vornalis::kNoPagesText));
+
+    QTemporaryDir source;
+    WritePages(source.path(), 6);
+    window.ChooseSource(source.path());
+    QCOMPARE(sheets->Message(), Text(vornalis::kNotMultipleOfFourText));
+    QCOMPARE(sheets->SheetCount(), std::size_t{0});
+
+    Find<QComboBox>(printForm, "Cmb_Hakushi")->setCurrentIndex(2);
+    QVERIFY(sheets->Message().isEmpty());
+    QCOMPARE(sheets->SheetCount(), std::size_t{2});
+
+    // A gutter the run would reject, said in the preview and not in an error box.
+    auto* gutter = window.Get<QLineEdit>("Edit_Nodo");
+    window.Type(gutter, QString());
+    QTest::keyClick(gutter, Qt::Key_Tab);
+    QCOMPARE(sheets->Message(), Text("'' は整数ではありません."));
+    QVERIFY(window.dialogs.errors.isEmpty());
+    window.Type(gutter, QStringLiteral("4"));
+    QVERIFY(sheets->Message().isEmpty());
+    QTRY_VERIFY(AllMade(sheets));
+    QCOMPARE(sheets->Spreads()[0].picture.width(), (30 + 4 + 30) * vornalis::kThumbnailHeight / 40);
+}
+
+void PrintFormTest::clickOnASheetShowsItLarge() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    QTRY_VERIFY(AllMade(sheets));
+    QTest::mouseClick(sheets, Qt::LeftButton, Qt::NoModifier, sheets->SheetRect(1).center());
+
+    auto* large = Find<QWidget>(printForm, "Form2_Large");
+    auto* largeSheet = Find<SheetsView>(printForm, "Preview_Large");
+    QVERIFY(large->isVisible());
+    QCOMPARE(Names(largeSheet), QStringList({"2a", "2b"}));
+    QTRY_VERIFY(AllMade(largeSheet));
+    // Pages of 30 x 40 are shown at their own size, not scaled up.
+    QCOMPARE(largeSheet->Spreads()[0].picture.size(), QSize(60, 40));
+    QCOMPARE(largeSheet->Spreads()[0].picture.pixelColor(0, 0),
+             QImage(QDir(source.path()).filePath(QStringLiteral("p03.png"))).pixelColor(0, 0));
+
+    // Sheet 2 no longer exists when the booklet shrinks to one sheet.
+    QTemporaryDir smaller;
+    WritePages(smaller.path(), 4);
+    window.ChooseSource(smaller.path());
+    QVERIFY(!large->isVisible());
+}
+
+void PrintFormTest::droppedFolderFillsItsField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("dragged");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a folder on the source field")
+        << "Edit_Moto" << QStringList{"pages"} << int(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
+        << true;
+    QTest::newRow("a folder on the destination field")
+        << "Edit_Saki" << QStringList{"pages"} << int(Qt::CopyAction | Qt::MoveAction) << true;
+    QTest::newRow("a folder offered only to be moved")
+        << "Edit_Saki" << QStringList{"pages"} << int(Qt::MoveAction) << false;
+    QTest::newRow("a file") << "Edit_Moto" << QStringList{"pages/p01.png"} << int(Qt::CopyAction) << false;
+    QTest::newRow("two folders") << "Edit_Moto" << QStringList{"pages", "other"} << int(Qt::CopyAction)
+                                 << false;
+    QTest::newRow("a folder that is gone")
+        << "Edit_Saki" << QStringList{"gone"} << int(Qt::CopyAction) << false;
+}
+
+void PrintFormTest::droppedFolderFillsItsField() {
+    QFETCH(QString, field);
+    QFETCH(QStringList, dragged);
+    QFETCH(int, offered);
+    QFETCH(bool, taken);
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("pages")));
+    QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("other")));
+    WritePages(QDir(scratch.path()).filePath(QStringLiteral("pages")), 4);
+    QStringList paths;
+    for (const QString& name : dragged) {
+        paths << QDir(scratch.path()).filePath(name);
+    }
+    auto* target = window.Get<QLineEdit>(qPrintable(field));
+    FileDrag drag(paths);
+
+    QCOMPARE(drag.DropOn(target, Qt::DropActions(offered)), taken);
+    QCOMPARE(target->text(), taken ? paths.front() : QString());
+    if (taken) {
+        QVERIFY(drag.action == Qt::LinkAction || drag.action == Qt::CopyAction);
+    }
+    const bool listed = taken && field == QLatin1String("Edit_Moto");
+    QCOMPARE(window.Get<QListWidget>("List_B")->count(), listed ? 4 : 0);
+    QVERIFY(window.dialogs.errors.isEmpty());
+}
+
+void PrintFormTest::failedRunShowsItsCause() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    window.runner.fail = true;
+    window.runner.gate.release();
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(),
+             QStringList({Text(vornalis::kRunFailedText), Text(vornalis::kRunDoneText)}));
+
+    // Opened after the run, the print settings window tells why it failed.
+    TForm2* printForm = OpenPrintForm(window);
+    auto* cause = Find<QLabel>(printForm, "Label_Genin");
+    for (const char* part : {"1b", "1枚目・裏", "p07.png", "p02.png", "the test's failure"}) {
+        QVERIFY2(cause->text().contains(Text(part)), qPrintable(cause->text()));
+    }
+
+    // A run that succeeds takes the cause away.
+    window.runner.fail = false;
+    window.runner.gate.release();
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(cause->text(), QString());
+}
+
+// A corrupt third page: spread 2a, which holds it, fails, and its cause names the page.
+void PrintFormTest::failedPageIsNamedWithItsSpread() {
+    Window window;
+    window.form.SetJoinRunner(vornalis::RunJoin);
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    QTemporaryDir destination;
+    WritePages(source.path(), 8);
+    QFile corrupt(QDir(source.path()).filePath(QStringLiteral("p03.png")));
+    QVERIFY(corrupt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    corrupt.write("not a picture at all");
+    corrupt.close();
+    window.dialogs.folderAnswers = {source.path(), destination.path()};
+    QTest::mouseClick(window.Get<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(window.Get<QPushButton>("Button2"), Qt::LeftButton);
+    TForm2* printForm = OpenPrintForm(window);
+
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(),
+             QStringList({Text(vornalis::kRunFailedText), Text(vornalis::kRunDoneText)}));
+    const QString cause = Find<QLabel>(printForm, "Label_Genin")->text();
+    QVERIFY2(cause.startsWith(Text("見開き 2a")), qPrintable(cause));
+    QVERIFY2(cause.contains(QStringLiteral("p03.png")), qPrintable(cause));
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files), QStringList({"1a.png", "1b.png"}));
+}
+
+QTEST_MAIN(PrintFormTest)
+#include "PrintFormTest.moc"

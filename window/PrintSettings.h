@@ -1,0 +1,26 @@
+#pragma once
+
+#include "lists/BookletPages.h"
+#include "paper/Length.h"
+#include "run/JoinRun.h"
+
+#include <string>
+
+// What the print settings window offers. The defaults are the classic run: a
+// run with them is the run the main window has always made.
+struct PrintSettings {
+    vornalis::PagePadding padding = vornalis::PagePadding::None;
+    vornalis::PaperUnits creep = 0; // on the innermost sheet
+    bool turnBacks = false;         // printed in duplex bound at the long edge
+    std::string pdfFile;            // the booklet PDF; empty for none
+
+    friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
+};
+
+// The print options of the run for those settings. Lengths on paper become
+// pixels, and the booklet PDF is made, at the first page's own resolution, or
+// at the engine's default when the page records none.
+void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& settings);
+
+// How many pages the booklet has for a page count under those settings.
+std::size_t BookletPageCount(const PrintSettings& chosen, std::size_t pageCount);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "run/JoinRun.h"
+
+#include <QString>
+
+#include <cstddef>
+
+// What the preview writes beside the picture of a spread.
+struct SpreadLabels {
+    QString name;      // its name in the name list
+    QString sheetSide; // its sheet and side, "1枚目・表"
+    QString leftPage;  // the file name of the page that shows at the left, or "白紙"
+    QString rightPage;
+};
+
+// The labels of spread i of the run those settings make.
+SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t spreadIndex);
+
+// What went wrong in a run, for the print settings window: the spread, its
+// pages and the reason, or the booklet PDF and the reason; empty when nothing did.
+QString FailureCauseText(const vornalis::JoinSettings& settings, const vornalis::JoinOutcome& outcome);
