@@ -1,6 +1,8 @@
 #include "SheetLabels.h"
 
 #include "lists/BookletPages.h"
+#include "lists/Signatures.h"
+#include "run/BookletArrange.h"
 
 #include <utility>
 #include <vector>
@@ -12,14 +14,26 @@ QString Text(const char* utf8) {
 }
 
 QString PageText(const vornalis::JoinSettings& settings, const vornalis::BookletPage& page) {
-    return page ? QString::fromStdString(settings.pageList.at(*page)) : Text("白紙");
+    if (page.IsBlank()) {
+        return Text("白紙");
+    }
+    const QString name = QString::fromStdString(settings.pageList.at(*page.file));
+    switch (page.part) {
+    case vornalis::PagePart::rightHalf:
+        return name + Text("（右半分）");
+    case vornalis::PagePart::leftHalf:
+        return name + Text("（左半分）");
+    case vornalis::PagePart::whole:
+        break;
+    }
+    return name;
 }
 
 } // namespace
 
 SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t spreadIndex) {
-    const std::vector<vornalis::BookletPage> booklet =
-        vornalis::PadPages(settings.pageList.size(), settings.print.padding);
+    const std::vector<vornalis::BookletPage> booklet = vornalis::ArrangeBooklet(
+        settings.pageList, settings.sourceFolderText, settings.binding, settings.print);
     SpreadLabels labels;
     if (spreadIndex < settings.nameList.size()) {
         labels.name = QString::fromStdString(settings.nameList[spreadIndex]);
@@ -27,7 +41,9 @@ SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t 
     const bool back = vornalis::IsBackOfSheet(spreadIndex);
     labels.sheetSide = Text(back ? "%1枚目・裏" : "%1枚目・表").arg(vornalis::SheetOfSpread(spreadIndex) + 1);
     if (spreadIndex < booklet.size() / 2) {
-        const vornalis::PagePair pair = vornalis::PairPages(booklet.size(), spreadIndex, settings.binding);
+        const vornalis::PagePair pair = vornalis::PlaceSpread(booklet.size(), settings.print.signatureSheets,
+                                                              spreadIndex, settings.binding)
+                                            .pages;
         labels.leftPage = PageText(settings, booklet[pair.left]);
         labels.rightPage = PageText(settings, booklet[pair.right]);
         // A back turned half way shows its right page at the left.

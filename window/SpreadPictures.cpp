@@ -5,6 +5,7 @@
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
+#include "run/BookletArrange.h"
 #include "run/MemoryBudget.h"
 #include "run/SystemFigures.h"
 
@@ -21,12 +22,15 @@ struct SpreadPictures::Job {
         : request(requested),
           spreads(std::move(spreadsToMake)), recipe{request.settings.pageList,
                                                     request.settings.sourceFolderText,
-                                                    vornalis::PadPages(request.settings.pageList.size(),
-                                                                       request.settings.print.padding),
+                                                    vornalis::ArrangeBooklet(
+                                                        request.settings.pageList,
+                                                        request.settings.sourceFolderText,
+                                                        request.settings.binding, request.settings.print),
                                                     request.settings.binding,
                                                     request.Nodo,
                                                     request.settings.print.creep,
-                                                    request.settings.print.rotateBacks} {}
+                                                    request.settings.print.rotateBacks,
+                                                    request.settings.print.signatureSheets} {}
 
     const SpreadPictureRequest request;
     const std::vector<std::size_t> spreads;
