@@ -41,7 +41,12 @@ enum OptionCode : int {
     kSplitWide,
     kSplitOverlap,
     kBlankBefore,
-    kSignature
+    kSignature,
+    kDuplex,
+    kBacks,
+    kBacksTurn,
+    kPageNumbers,
+    kSteps
 };
 
 constexpr option kLongOptions[] = {
@@ -66,6 +71,11 @@ constexpr option kLongOptions[] = {
     {"split-overlap", required_argument, nullptr, kSplitOverlap},
     {"blank-before", required_argument, nullptr, kBlankBefore},
     {"signature", required_argument, nullptr, kSignature},
+    {"duplex", required_argument, nullptr, kDuplex},
+    {"backs", required_argument, nullptr, kBacks},
+    {"backs-turn", no_argument, nullptr, kBacksTurn},
+    {"page-numbers", optional_argument, nullptr, kPageNumbers},
+    {"steps", no_argument, nullptr, kSteps},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -228,6 +238,60 @@ bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     return true;
 }
 
+Duplex DuplexOf(const std::string& value) {
+    if (value == "short") {
+        return Duplex::shortEdge;
+    }
+    if (value == "long") {
+        return Duplex::longEdge;
+    }
+    if (value == "manual") {
+        return Duplex::manual;
+    }
+    throw UsageError{"--duplex takes short, long or manual, not " + value};
+}
+
+BackOrder BackOrderOf(const std::string& value) {
+    if (value == "same" || value == "reverse") {
+        return value == "same" ? BackOrder::same : BackOrder::reverse;
+    }
+    throw UsageError{"--backs takes same or reverse, not " + value};
+}
+
+// Without a value the numbers go to the fold's side.
+PageNumbers PageNumbersOf(const char* value) {
+    if (value == nullptr) {
+        return PageNumbers::fold;
+    }
+    if (std::string_view(value) == "outside") {
+        return PageNumbers::outside;
+    }
+    throw UsageError{"--page-numbers takes no value or outside, not " + std::string(value)};
+}
+
+// The options of the print run: how the printer prints both sides and what
+// the pages show.
+bool TakePrintRunOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
+    case kDuplex:
+        line.duplex = DuplexOf(value);
+        break;
+    case kBacks:
+        line.backs = BackOrderOf(value);
+        break;
+    case kBacksTurn:
+        line.backsTurn = true;
+        break;
+    case kPageNumbers:
+        line.print.pageNumbers = PageNumbersOf(value);
+        break;
+    default:
+        return false;
+    }
+    line.joinOnlyOptions.push_back(LongOptionName(code));
+    return true;
+}
+
 // The options that arrange the booklet's pages and pair them, which a listing
 // shows too; false for any other option.
 bool TakePageOption(CommandLine& line, int code, const char* value) {
@@ -261,7 +325,7 @@ bool TakePageOption(CommandLine& line, int code, const char* value) {
 bool TakePrintOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kRotateBack:
-        line.print.rotateBacks = true;
+        line.duplex = Duplex::longEdge;
         break;
     case kCreep:
         line.creep = NonNegativeLength("--creep", value);
@@ -318,6 +382,19 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
     line.joinOnlyOptions.push_back(LongOptionName(code));
 }
 
+// How both sides are printed, into the print options: --backs and
+// --backs-turn shape only the manual duplex.
+void SettleDuplex(CommandLine& line) {
+    if (line.duplex != Duplex::manual && (line.backs || line.backsTurn)) {
+        throw UsageError{std::string(line.backs ? "--backs" : "--backs-turn") +
+                         " goes only with --duplex=manual"};
+    }
+    line.print.rotateBacks = line.duplex == Duplex::longEdge;
+    if (line.duplex == Duplex::manual) {
+        line.print.manualDuplex = ManualDuplex{line.backs.value_or(BackOrder::reverse), line.backsTurn};
+    }
+}
+
 // Options meaningless with --list are refused there, except --binding, which
 // chooses the pairing --pairs shows and the order of the halves --split-wide shows.
 void CheckOperands(const CommandLine& line) {
@@ -331,6 +408,9 @@ void CheckOperands(const CommandLine& line) {
         throw UsageError{std::string(line.sheetScaleGiven ? "--scale" : "--margin") +
                          " goes only with --paper"};
     }
+    if (line.steps && line.list) {
+        throw UsageError{"--steps does not go with --list"};
+    }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
             if (!((line.pairs || line.print.splitWide) && option == "--binding")) {
@@ -338,9 +418,12 @@ void CheckOperands(const CommandLine& line) {
             }
         }
     }
-    const std::size_t wanted = line.list ? 1 : 2;
-    if (line.operands.size() != wanted) {
-        throw UsageError{line.list ? "--list takes one folder, SOURCE" : "give two folders, SOURCE and DEST"};
+    if (line.list || line.steps) {
+        if (line.operands.size() != 1) {
+            throw UsageError{std::string(line.list ? "--list" : "--steps") + " takes one folder, SOURCE"};
+        }
+    } else if (line.operands.size() != 2) {
+        throw UsageError{"give two folders, SOURCE and DEST"};
     }
 }
 
@@ -368,13 +451,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case kList:
             line.list = true;
             break;
+        case kSteps:
+            line.steps = true;
+            break;
         case ':':
             throw UsageError{LongOptionName(optopt) + " needs a value"};
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
             if (!TakePageOption(line, code, optarg) && !TakePrintOption(line, code, optarg) &&
-                !TakeSheetOption(line, code, optarg)) {
+                !TakeSheetOption(line, code, optarg) && !TakePrintRunOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }
@@ -382,6 +468,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (int k = optind; k < argc; ++k) {
         line.operands.emplace_back(argv[k]);
     }
+    SettleDuplex(line);
     CheckOperands(line);
     return line;
 }

@@ -15,7 +15,8 @@ namespace vornalis::batch {
 
 inline constexpr const char* kUsageText =
     "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
-    "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n";
+    "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
+    "  or:  vornalis-batch --steps [OPTION]... SOURCE\n";
 
 inline constexpr const char* kTryHelpText = "Try 'vornalis-batch --help' for more information.\n";
 
@@ -38,7 +39,20 @@ inline constexpr const char* kOptionHelpText =
     "      --creep=PIXELS     move the pages of inner sheets toward the fold, up to\n"
     "                         PIXELS (or a length: 1.5mm) on the innermost sheet\n"
     "      --rotate-back      turn every b spread by 180 degrees, for printers that\n"
-    "                         turn the back of the sheet upside down\n"
+    "                         turn the back of the sheet upside down (--duplex=long)\n"
+    "      --duplex=HOW       how the printer prints both sides: short (the default),\n"
+    "                         flipping on the short edge; long, flipping on the long\n"
+    "                         edge, every b spread turned; manual, for printers without\n"
+    "                         duplex: --pdf=FILE then holds the fronts and FILE-backs\n"
+    "                         the backs, and the steps to follow are printed\n"
+    "      --backs=ORDER      with --duplex=manual: the backs in the same order as the\n"
+    "                         fronts, or in reverse order (the default)\n"
+    "      --backs-turn       with --duplex=manual: every page of the backs' PDF turned\n"
+    "                         by 180 degrees\n"
+    "      --page-numbers[=outside]  every page's number, small and grey, at the bottom\n"
+    "                         corner on the fold's side, or on the outer side\n"
+    "      --steps            print the steps of printing and folding the booklet with\n"
+    "                         the options given, and exit without writing anything\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
     "                         spread is written\n"
     "      --pdf=FILE         also write FILE, a PDF of every spread in order, one page\n"
@@ -68,6 +82,10 @@ inline constexpr const char* kOptionHelpText =
     "Exit status: 0 every spread written, 1 the run failed part way or its preview or PDF\n"
     "was not written, 2 the run did not start.\n";
 
+// How the printer prints both sides: flipping the sheet on its short edge,
+// on its long edge (the backs turned for it), or not at all (by hand).
+enum class Duplex { shortEdge, longEdge, manual };
+
 // What --dpi asks for: a resolution given, or the first page's own.
 struct ResolutionRequest {
     bool fromFirstPage = false;
@@ -82,6 +100,7 @@ struct CommandLine {
     bool list = false;
     bool quiet = false;
     bool pairs = false;
+    bool steps = false;                       // print the printing steps instead of running
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;
@@ -95,7 +114,10 @@ struct CommandLine {
     bool sheetScaleGiven = false;
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
     std::optional<ResolutionRequest> resolution;
-    PrintOptions print;
+    Duplex duplex = Duplex::shortEdge;
+    std::optional<BackOrder> backs; // given with --backs
+    bool backsTurn = false;
+    PrintOptions print; // with the duplex settled into it
     std::vector<std::string> operands;
 };
 

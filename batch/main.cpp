@@ -18,6 +18,9 @@
 #include "paper/SheetSize.h"
 #include "run/BookletArrange.h"
 #include "run/JoinRun.h"
+#include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
+#include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
 #include <cerrno>
@@ -155,11 +158,12 @@ int ListFolder(const CommandLine& line) {
 }
 
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
-// a sheet of paper, or a length in millimetres or inches.
+// a sheet of paper, a length in millimetres or inches, or page numbers sized
+// in points.
 bool MeasuresOnPaper(const CommandLine& line) {
     const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
     return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
-           onPaper(line.splitOverlap);
+           line.print.pageNumbers != PageNumbers::none || onPaper(line.splitOverlap);
 }
 
 // The booklet's resolution, which the spread files record, the PDF is made at
@@ -214,6 +218,13 @@ void CheckMargins(const PrintOptions& print) {
     }
 }
 
+// Text in pictures needs the font before the run starts.
+void RequireFontIfDrawing(const PrintOptions& print) {
+    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+        RequireTextFont();
+    }
+}
+
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
@@ -221,30 +232,73 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
     }
 }
 
-int JoinFolder(const CommandLine& line) {
+// The run's settings from the arguments (its lists, binding, format and
+// print options) and its booklet's pages. Warns of the source folder's traps
+// and of double-page spreads.
+struct PlannedRun {
     JoinSettings settings;
+    ArrangedBooklet booklet;
+    std::size_t PageCount() const { return booklet.pages.size(); }
+};
+
+PlannedRun PlanRun(const CommandLine& line) {
+    PlannedRun run;
+    JoinSettings& settings = run.settings;
     settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands[1];
+    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
     settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
-    const ArrangedBooklet arranged = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
-    const std::size_t pageCount = arranged.pages.size();
-    settings.nameList = BuildNameList(pageCount, line.naming);
     settings.binding = line.binding;
     settings.format = line.format;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
-    Warn(line, arranged.warnings);
+    run.booklet = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
+    settings.nameList = BuildNameList(run.booklet.pages.size(), line.naming);
     settings.maxWorkers = line.jobs;
+    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    Warn(line, run.booklet.warnings);
+    return run;
+}
+
+// The PDFs the run writes: the booklet's, and the backs' beside it for a
+// printer without duplex. None may replace a page.
+void CheckPdfFiles(const JoinSettings& settings) {
+    if (settings.print.pdfFile.empty()) {
+        return;
+    }
+    std::vector<std::string> pdfFiles{settings.print.pdfFile};
+    if (settings.print.manualDuplex) {
+        pdfFiles.push_back(BacksPdfFile(settings.print.pdfFile));
+    }
+    for (const std::string& file : pdfFiles) {
+        if (IsOneOfFiles(file, PageFiles(settings))) {
+            throw UsageError{"--pdf names one of the pages: " + file};
+        }
+    }
+}
+
+int PrintSteps(const CommandLine& line) {
+    const PlannedRun run = PlanRun(line);
+    const JoinSettings& settings = run.settings;
+    if (const auto refusal = JoinRefusal(run.PageCount())) {
+        std::cerr << *refusal << '\n';
+        return kExitNotStarted;
+    }
+    std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    return kExitAllWritten;
+}
+
+int JoinFolder(const CommandLine& line) {
+    PlannedRun run = PlanRun(line);
+    JoinSettings& settings = run.settings;
+    const std::size_t pageCount = run.PageCount();
     if (const auto refusal = JoinRefusal(pageCount)) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
-    if (!settings.print.pdfFile.empty() && IsOneOfFiles(settings.print.pdfFile, PageFiles(settings))) {
-        throw UsageError{"--pdf names one of the pages: " + settings.print.pdfFile};
-    }
+    CheckPdfFiles(settings);
+    RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
-    CheckOverlap(arranged, settings.pageList, settings.print);
+    CheckOverlap(run.booklet, settings.pageList, settings.print);
     CheckMargins(settings.print);
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
@@ -268,6 +322,10 @@ int JoinFolder(const CommandLine& line) {
     }
     std::cout << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
+    // Sides printed by hand need the steps; they are told once everything they name is written.
+    if (!failed && settings.print.manualDuplex) {
+        std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    }
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }
 
@@ -292,7 +350,10 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
-        return line.list ? ListFolder(line) : JoinFolder(line);
+        if (line.list) {
+            return ListFolder(line);
+        }
+        return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
     } catch (const std::exception& error) {

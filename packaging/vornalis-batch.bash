@@ -6,8 +6,8 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --preview= --pdf= --dpi= --jobs= --split-wide --split-overlap= --blank-before= --signature= --quiet --help
-        --version'
+        --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --preview= --pdf= --dpi= --jobs=
+        --split-wide --split-overlap= --blank-before= --signature= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -28,6 +28,9 @@ _vornalis_batch() {
     --binding) choices='right left' ;;
     --format) choices='PNG JPG BMP' ;;
     --pad) choices='end before-last' ;;
+    --duplex) choices='short long manual' ;;
+    --backs) choices='same reverse' ;;
+    --page-numbers) choices='outside' ;;
     --dpi) choices='page 300 600' ;;
     --preview | --pdf)
         compopt -o filenames

@@ -2,7 +2,8 @@
 # Remakes the pictures that the README and the AppStream metadata show: an
 # eight-page booklet drawn with ImageMagick, its first spread as joined by the
 # built vornalis-batch, and the built window under a virtual X server with
-# that booklet's folders filled in. The results are committed, so building
+# that booklet's folders filled in, then its print settings window with the
+# preview of the booklet's sheets. The results are committed, so building
 # needs none of this.
 # Needs: a build in ../build, imagemagick, xvfb, xdotool, xclip.
 set -euo pipefail
@@ -52,3 +53,13 @@ paste_into_field 143 "$BOOKLET/spreads"
 xdotool key --window "$window" Tab mousemove 1000 760
 sleep 1
 import -window "$window" -strip "PNG24:$OUT/main-window.png"
+
+# The print settings window, opened with its button (at the left, 61 pixels
+# above the bottom of the window), once its preview has every sheet.
+xdotool mousemove --window "$window" 80 611 click 1
+settings=$(xdotool search --sync --onlyvisible --name '^印刷の設定$' | head -n 1)
+xdotool windowmove "$settings" 0 0 windowsize "$settings" 1000 680
+sleep 2
+xdotool mousemove 1020 760
+sleep 1
+import -window "$settings" -strip "PNG24:$OUT/print-settings.png"

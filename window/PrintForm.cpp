@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kSmallPictureHeight = 110;
+constexpr int kSmallPictureHeight = 150;
 constexpr int kLargePictureHeight = 480;
 // Changes that come in quick succession (typing, a spin box held) make one
 // preview; well within a second of the last of them.

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kTextHeight = 20;
+// Page names are written smaller than the rest, to fit under a small page.
+constexpr int kPageNamePixels = 12;
 // A picture not made yet is drawn as wide as a spread of two A-series pages.
 constexpr double kAwaitedAspect = 1.414;
 

@@ -30,6 +30,8 @@ struct SpreadPictures::Job {
                                                     request.Nodo,
                                                     request.settings.print.creep,
                                                     request.settings.print.rotateBacks,
+                                                    vornalis::PageNumbers::none,
+                                                    0,
                                                     request.settings.print.signatureSheets} {}
 
     const SpreadPictureRequest request;

@@ -1,17 +1,27 @@
 #include "compose/Preview.h"
 
+#include "Error.h"
+#include "lists/Signatures.h"
 #include "raster/RgbRows.h"
+#include "text/TextDrawing.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace vornalis {
 
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kRowPitch = kThumbnailHeight + kMargin;
+constexpr int kLabelStrip = 40;
+constexpr int kRowPitch = kThumbnailHeight + kLabelStrip + kMargin;
 constexpr std::uint8_t kBackgroundLevel = 224;
+constexpr Rgb kLabelColour{32, 32, 32};
+// The middle of each label line, from the strip's top.
+constexpr int kPageLabelMiddle = 11;
+constexpr int kSpreadLabelMiddle = 29;
 
 // The spread pixels under one thumbnail pixel along one axis. In units of
 // 1/thumbnailSize spread pixels, thumbnail pixel t covers
@@ -42,7 +52,61 @@ int ThumbnailWidth(const Raster& spread) {
     return static_cast<int>((2 * scaled + spread.height) / (2 * std::int64_t{spread.height}));
 }
 
+std::string PageLabel(const std::vector<BookletPage>& booklet, std::size_t page) {
+    return std::to_string(page + 1) + (booklet.at(page).IsBlank() ? " (blank)" : "");
+}
+
+// The strip under a thumbnail, as wide as it, with its labels drawn in.
+Raster LabelStrip(int width, const PreviewLabels& labels) {
+    Raster strip;
+    strip.Reset(width, kLabelStrip, 24);
+    std::fill(strip.pixels.begin(), strip.pixels.end(), kBackgroundLevel);
+    const auto at = [width](double share) { return static_cast<int>(share * width); };
+    DrawTextCentred(strip, at(labels.leftCentre), kPageLabelMiddle, labels.leftPage, kPreviewLabelPixels,
+                    kLabelColour);
+    DrawTextCentred(strip, at(labels.rightCentre), kPageLabelMiddle, labels.rightPage, kPreviewLabelPixels,
+                    kLabelColour);
+    DrawTextCentred(strip, width / 2, kSpreadLabelMiddle, labels.spread, kPreviewLabelPixels, kLabelColour);
+    return strip;
+}
+
+// Rows of 24-bit pixels, stride bytes apart, onto the sheet at (left, top).
+void CopyRows(Raster& sheet, int left, int top, const std::uint8_t* rows, std::size_t stride, int width,
+              int height) {
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(sheet.Row(top + y) + static_cast<std::size_t>(left) * 3,
+                    rows + static_cast<std::size_t>(y) * stride, static_cast<std::size_t>(width) * 3);
+    }
+}
+
 } // namespace
+
+PreviewLabels LabelSpread(const std::string& name, std::size_t spreadIndex,
+                          const std::vector<BookletPage>& booklet, Binding binding,
+                          std::size_t sheetsPerGroup, const SpreadAreas& areas, bool turned) {
+    const SpreadPlace place = PlaceSpread(booklet.size(), sheetsPerGroup, spreadIndex, binding);
+    const PagePair pair = place.pages;
+    PreviewLabels labels;
+    labels.spread = name + " · sheet " + std::to_string(SheetOfSpread(spreadIndex) + 1) +
+                    (IsBackOfSheet(spreadIndex) ? " inside" : " outside");
+    if (sheetsPerGroup != 0) {
+        labels.spread += " · group " + std::to_string(place.group + 1);
+    }
+    labels.leftPage = PageLabel(booklet, pair.left);
+    labels.rightPage = PageLabel(booklet, pair.right);
+    const double width = static_cast<double>(areas.rightStart) + areas.rightWidth;
+    if (width > 0) {
+        labels.leftCentre = areas.leftWidth / 2.0 / width;
+        labels.rightCentre = (areas.rightStart + areas.rightWidth / 2.0) / width;
+    }
+    if (turned) {
+        std::swap(labels.leftPage, labels.rightPage);
+        const double leftCentre = labels.leftCentre;
+        labels.leftCentre = 1 - labels.rightCentre;
+        labels.rightCentre = 1 - leftCentre;
+    }
+    return labels;
+}
 
 Thumbnail MakeThumbnail(const Raster& spread) {
     CheckEncodable(spread);
@@ -92,7 +156,12 @@ Thumbnail MakeThumbnail(const Raster& spread) {
     return thumbnail;
 }
 
-void MakePreviewSheet(Raster& sheet, const std::vector<Thumbnail>& thumbnails) {
+void MakePreviewSheet(Raster& sheet, const std::vector<Thumbnail>& thumbnails,
+                      const std::vector<PreviewLabels>& labels) {
+    if (labels.size() != thumbnails.size()) {
+        throw EngineError("the preview has " + std::to_string(labels.size()) + " labels for " +
+                          std::to_string(thumbnails.size()) + " spreads");
+    }
     const std::size_t rowCount = (thumbnails.size() + 1) / 2;
     std::int64_t width = 0;
     for (std::size_t row = 0; row < rowCount; ++row) {
@@ -113,11 +182,11 @@ void MakePreviewSheet(Raster& sheet, const std::vector<Thumbnail>& thumbnails) {
         }
         const int top = kMargin + static_cast<int>(k / 2) * kRowPitch;
         const int left = k % 2 == 0 ? kMargin : 2 * kMargin + thumbnails[k - 1].width;
-        const auto rowBytes = static_cast<std::size_t>(thumbnail.width) * 3;
-        for (int y = 0; y < kThumbnailHeight; ++y) {
-            std::memcpy(sheet.Row(top + y) + static_cast<std::size_t>(left) * 3,
-                        thumbnail.pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
-        }
+        CopyRows(sheet, left, top, thumbnail.pixels.data(), static_cast<std::size_t>(thumbnail.width) * 3,
+                 thumbnail.width, kThumbnailHeight);
+        const Raster strip = LabelStrip(thumbnail.width, labels[k]);
+        CopyRows(sheet, left, top + kThumbnailHeight, strip.pixels.data(), strip.stride, strip.width,
+                 kLabelStrip);
     }
 }
 

@@ -102,4 +102,31 @@ bool IsBackOfSheet(std::size_t spreadIndex) {
     return spreadIndex % 2 == 1;
 }
 
+std::vector<std::size_t> SpreadsInOrder(std::size_t spreadCount) {
+    std::vector<std::size_t> spreads;
+    for (std::size_t i = 0; i < spreadCount; ++i) {
+        spreads.push_back(i);
+    }
+    return spreads;
+}
+
+std::vector<std::size_t> FrontSpreads(std::size_t spreadCount) {
+    std::vector<std::size_t> fronts;
+    for (std::size_t i = 0; i < spreadCount; i += 2) {
+        fronts.push_back(i);
+    }
+    return fronts;
+}
+
+std::vector<std::size_t> BackSpreads(std::size_t spreadCount, BackOrder order) {
+    std::vector<std::size_t> backs;
+    for (std::size_t i = 1; i < spreadCount; i += 2) {
+        backs.push_back(i);
+    }
+    if (order == BackOrder::reverse) {
+        std::reverse(backs.begin(), backs.end());
+    }
+    return backs;
+}
+
 } // namespace vornalis

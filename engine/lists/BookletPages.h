@@ -86,4 +86,15 @@ PagePair PairPages(std::size_t FileCount, std::size_t spreadIndex, Binding bindi
 std::size_t SheetOfSpread(std::size_t spreadIndex);
 bool IsBackOfSheet(std::size_t spreadIndex);
 
+// The order of the backs when a printer without duplex prints the fronts of
+// every sheet first and the backs afterwards: the first sheet's back first,
+// or the last sheet's.
+enum class BackOrder { same, reverse };
+
+// Of spreadCount spreads: every one in order; the fronts (a) in sheet order;
+// the backs (b) in the order given.
+std::vector<std::size_t> SpreadsInOrder(std::size_t spreadCount);
+std::vector<std::size_t> FrontSpreads(std::size_t spreadCount);
+std::vector<std::size_t> BackSpreads(std::size_t spreadCount, BackOrder order);
+
 } // namespace vornalis

@@ -80,6 +80,7 @@ struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file;
     Thumbnail thumbnail; // when a preview is asked for
+    SpreadAreas areas;   // where its pages lie, for the preview's labels
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -98,6 +99,8 @@ public:
                                        Nodo,
                                        settings.print.creep,
                                        settings.print.rotateBacks,
+                                       settings.print.pageNumbers,
+                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch),
                                        settings.print.signatureSheets},
           pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
@@ -158,7 +161,8 @@ private:
                 i = nextSpread_++;
             }
             try {
-                auto file = MakeSpreadFile(LeftImage, RightImage, i);
+                SpreadAreas areas;
+                auto file = MakeSpreadFile(LeftImage, RightImage, i, areas);
                 Thumbnail thumbnail;
                 if (!settings_.print.previewFile.empty()) {
                     thumbnail = MakeThumbnail(LeftImage);
@@ -166,6 +170,7 @@ private:
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
+                slots_[i].areas = areas;
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
@@ -180,13 +185,14 @@ private:
         }
     }
 
-    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i) {
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i,
+                                                      SpreadAreas& areas) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(LeftImage, RightImage, i);
-        MakeSpread(LeftImage, RightImage, recipe_, i);
+        areas = MakeSpread(LeftImage, RightImage, recipe_, i);
         return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.format,
                                  pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
     }
@@ -265,35 +271,57 @@ private:
         const std::string& previewFile = settings_.print.previewFile;
         try {
             std::vector<Thumbnail> thumbnails;
-            for (SpreadSlot& slot : slots_) {
-                thumbnails.push_back(std::move(slot.thumbnail));
+            std::vector<PreviewLabels> labels;
+            for (std::size_t i = 0; i < slots_.size(); ++i) {
+                thumbnails.push_back(std::move(slots_[i].thumbnail));
+                labels.push_back(LabelSpread(settings_.nameList[i], i, recipe_.booklet, recipe_.binding,
+                                             recipe_.signatureSheets, slots_[i].areas,
+                                             recipe_.rotateBacks && IsBackOfSheet(i)));
             }
             Raster sheet;
-            MakePreviewSheet(sheet, thumbnails);
+            MakePreviewSheet(sheet, thumbnails, labels);
             WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();
         }
     }
 
-    // The booklet PDF of the spread files in place, titled with the source folder's name.
+    // The booklet PDF of the spread files in place, titled with the source
+    // folder's name; for a printer without duplex, one PDF of the fronts and
+    // one of the backs.
     void WritePdf() {
         try {
-            BookletPdf booklet;
-            booklet.title = FolderName(settings_.sourceFolderText);
-            booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
-            const std::string extension(FormatOf(settings_.format).extension);
-            for (std::size_t i = 0; i < slots_.size(); ++i) {
-                const std::string& name = settings_.nameList[i];
-                booklet.pages.push_back(
-                    {JoinFolderAndName(settings_.destFolderText, name + extension), name});
+            const std::optional<ManualDuplex>& manual = settings_.print.manualDuplex;
+            if (!manual) {
+                WriteBookletPdf(settings_.print.pdfFile, PdfPages(SpreadsInOrder(slots_.size()), false));
+                return;
             }
-            WriteFileAt(
-                settings_.print.pdfFile, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); },
-                pageFiles_);
+            const BackOrder order = manual->backs;
+            WriteBookletPdf(settings_.print.pdfFile, PdfPages(FrontSpreads(slots_.size()), false));
+            WriteBookletPdf(BacksPdfFile(settings_.print.pdfFile),
+                            PdfPages(BackSpreads(slots_.size(), order), manual->turnBacks));
         } catch (...) {
             outcome_.pdfFailure = CurrentExceptionMessage();
         }
+    }
+
+    std::vector<BookletPdfPage> PdfPages(const std::vector<std::size_t>& spreads, bool turned) const {
+        const std::string extension(FormatOf(settings_.format).extension);
+        std::vector<BookletPdfPage> pages;
+        for (const std::size_t i : spreads) {
+            const std::string& name = settings_.nameList[i];
+            pages.push_back({JoinFolderAndName(settings_.destFolderText, name + extension), name, turned});
+        }
+        return pages;
+    }
+
+    void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
+        BookletPdf booklet;
+        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
+        booklet.pages = std::move(pages);
+        WriteFileAt(
+            file, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); }, pageFiles_);
     }
 
     bool FailedBefore(std::size_t end) const {

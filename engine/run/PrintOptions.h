@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/Resolution.h"
+#include "compose/PageNumbers.h"
 #include "lists/BookletPages.h"
 #include "paper/SheetSize.h"
 
@@ -16,6 +17,14 @@ namespace vornalis {
 // scale that makes the largest fit inside the margins (Fit), the same but
 // never enlarged (Shrink), or at their own size (Actual).
 enum class SheetScale { Fit, Shrink, Actual };
+
+// Fronts and backs printed one after the other, the stack turned over by hand
+// between them: with a booklet PDF asked for, the fronts go to that file and
+// the backs to a second one.
+struct ManualDuplex {
+    BackOrder backs = BackOrder::reverse;
+    bool turnBacks = false; // every page of the backs' PDF turned by 180 degrees
+};
 
 // What a run adds for printing the booklet. The defaults, which the window
 // passes, make the run as the window has always made it.
@@ -35,6 +44,9 @@ struct PrintOptions {
     std::optional<SheetSize> sheet; // the paper every spread is put on; none leaves the spreads as they are
     SheetScale sheetScale = SheetScale::Fit;
     std::int32_t sheetMargin = 0; // pixels of the sheet's border that nothing is put in
+
+    std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
+    PageNumbers pageNumbers = PageNumbers::none;
 
     // Double-page spreads, blanks where they are needed, and signatures.
     bool splitWide = false;               // each double-page spread becomes its two halves

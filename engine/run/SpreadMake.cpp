@@ -77,7 +77,8 @@ SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
 
 } // namespace
 
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex) {
     const SpreadPlace place = PlaceOf(recipe, spreadIndex);
     const PagePair pair = place.pages;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
@@ -88,10 +89,14 @@ void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recip
         AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
     }
     const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
+    const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift);
+    DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
+                    recipe.pageNumberPixels);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
+    return areas;
 }
 
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/PageNumbers.h"
 #include "lists/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
@@ -23,6 +24,8 @@ struct SpreadRecipe {
     std::int32_t Nodo = 0;
     std::int32_t creep = 0;
     bool rotateBacks = false;
+    PageNumbers pageNumbers = PageNumbers::none;
+    int pageNumberPixels = 0;        // the page numbers' size
     std::size_t signatureSheets = 0; // sheets per nested group; 0 for one group
 };
 
@@ -32,8 +35,11 @@ struct SpreadRecipe {
 // the fold by the creep of its sheet within its group, and turned by 180
 // degrees when it is the back of a sheet and backs are turned. A blank page is
 // the size of the page beside it, or of the page list's first page (as the
-// booklet shows it) when both are blank.
-void MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe, std::size_t spreadIndex);
+// booklet shows it) when both are blank. The page numbers, when asked for, go
+// on before the spread is turned. Returns where the two pages lie in the
+// spread before any turn.
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex);
 
 // What making spread i takes, judged from the headers of its pages as
 // MakeSpread pairs them; a blank page counts as the 24-bit page it becomes.

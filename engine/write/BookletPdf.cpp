@@ -5,6 +5,7 @@
 #include "codecs/jpeg/JpegProbe.h"
 #include "codecs/png/PngChunks.h"
 #include "files/FileRead.h"
+#include "lists/Paths.h"
 #include "raster/ByteOrder.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
@@ -267,6 +268,11 @@ PdfImage SpreadImage(const std::string& path) {
 
 } // namespace
 
+std::string BacksPdfFile(const std::string& pdfFile) {
+    const std::string extension = ExtensionOf(pdfFile);
+    return pdfFile.substr(0, pdfFile.size() - extension.size()) + "-backs" + extension;
+}
+
 double PdfPoints(std::int64_t pixels, std::uint32_t dotsPerInch) {
     return static_cast<double>(pixels) * 72.0 / static_cast<double>(dotsPerInch);
 }
@@ -282,6 +288,7 @@ void EncodeBookletPdf(const BookletPdf& booklet, ByteSink& out) {
         page.width = PdfPoints(page.image.width, booklet.dotsPerInch);
         page.height = PdfPoints(page.image.height, booklet.dotsPerInch);
         page.label = spread.label;
+        page.turned = spread.turned;
         pages.push_back(std::move(page));
     }
     EncodeImagePdf(pages, booklet.title, out);

@@ -13,6 +13,7 @@ namespace vornalis {
 struct BookletPdfPage {
     std::string spreadFile;
     std::string label;
+    bool turned = false; // the page turned by 180 degrees
 };
 
 // The booklet PDF: one page per spread file, in the order given, each page
@@ -32,6 +33,10 @@ struct BookletPdf {
 // EngineError when a spread file cannot be read or is not one a spread writer
 // makes.
 void EncodeBookletPdf(const BookletPdf& booklet, ByteSink& out);
+
+// Where the backs go when the fronts go to pdfFile: "-backs" put before the
+// file name's extension, or at its end when it has none.
+std::string BacksPdfFile(const std::string& pdfFile);
 
 // A page's width or height in points: pixels x 72 / dotsPerInch.
 double PdfPoints(std::int64_t pixels, std::uint32_t dotsPerInch);

@@ -133,12 +133,16 @@ Object PageObject(QPDF& pdf, const PdfPage& page, DataFailure& dataFailure) {
     const Object content =
         Object::newStream(&pdf, "q " + width.unparse() + " 0 0 " + height.unparse() + " 0 0 cm /Im0 Do Q\n");
     const Object xObjects = Object::newDictionary({{"/Im0", ImageObject(pdf, page.image, dataFailure)}});
-    return pdf.makeIndirectObject(Object::newDictionary({
+    Object dictionary = Object::newDictionary({
         {"/Type", Object::newName("/Page")},
         {"/MediaBox", Object::newArray({Object::newInteger(0), Object::newInteger(0), width, height})},
         {"/Resources", Object::newDictionary({{"/XObject", xObjects}})},
         {"/Contents", content},
-    }));
+    });
+    if (page.turned) {
+        dictionary.replaceKey("/Rotate", Object::newInteger(180));
+    }
+    return pdf.makeIndirectObject(dictionary);
 }
 
 // Every page labelled with its label alone, as a prefix without numbering.

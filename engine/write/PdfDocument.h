@@ -39,7 +39,8 @@ struct PdfPage {
     PdfImage image;
     double width = 0;
     double height = 0;
-    std::string label; // what a viewer shows as its page number
+    std::string label;   // what a viewer shows as its page number
+    bool turned = false; // shown and printed turned by 180 degrees
 };
 
 // Encodes the pages in order, each labelled with its label, as a document of

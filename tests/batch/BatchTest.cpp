@@ -408,13 +408,14 @@ TEST(Batch, CreepTurnedBacksAndPreviewCombine) {
                                                                     {kWhite, 2}}));
     EXPECT_EQ(SpreadRow(destination.path() / "3b.png", 0), Stripes({{kWhite, 4}, {five, 2}, {kWhite, 5}}));
 
-    // Six spreads of 11 x 5 pixels: thumbnails of 440 x 200, two to a row.
+    // Six spreads of 11 x 5 pixels: thumbnails of 440 x 200, two to a row,
+    // each row 248 high with its labels.
     const fixtures::RgbImage sheet = fixtures::ReadPng(preview);
     ASSERT_EQ(sheet.width, 8 + 440 + 8 + 440 + 8);
-    ASSERT_EQ(sheet.height, 8 + 3 * 208);
+    ASSERT_EQ(sheet.height, 8 + 3 * 248);
     EXPECT_EQ(sheet.At(8 + 20, 8 + 100), fixtures::PageColor(0));
     EXPECT_EQ(sheet.At(8 + 440 - 20, 8 + 100), fixtures::PageColor(11));
-    const int backX = 8 + 440 + 8, thirdRowY = 8 + 2 * 208;
+    const int backX = 8 + 440 + 8, thirdRowY = 8 + 2 * 248;
     EXPECT_EQ(sheet.At(backX + 200, thirdRowY + 100), five);
     EXPECT_EQ(sheet.At(backX + 100, thirdRowY + 100), kWhite);
     EXPECT_EQ(sheet.At(backX - 4, thirdRowY + 100), (Rgb{224, 224, 224}));

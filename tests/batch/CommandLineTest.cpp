@@ -158,6 +158,21 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         {{"--paper", "210x297", "a", "b"}, "--paper takes " + kSheets + ", not 210x297"},
         {{"--paper=0x297mm", "a", "b"}, "--paper takes " + kSheets + ", not 0x297mm"},
         {{"--list", "--paper=A4", "a"}, "--paper does not go with --list"},
+        {{"--duplex=both", "a", "b"}, "--duplex takes short, long or manual, not both"},
+        {{"--duplex", "Manual", "a", "b"}, "--duplex takes short, long or manual, not Manual"},
+        {{"--backs=same", "a", "b"}, "--backs goes only with --duplex=manual"},
+        {{"--duplex=manual", "--backs=front", "a", "b"}, "--backs takes same or reverse, not front"},
+        {{"--backs-turn", "--duplex=long", "a", "b"}, "--backs-turn goes only with --duplex=manual"},
+        {{"--duplex=manual", "--rotate-back", "--backs-turn", "a", "b"},
+         "--backs-turn goes only with --duplex=manual"},
+        {{"--backs-turn=1", "--duplex=manual", "a", "b"}, "--backs-turn takes no value"},
+        {{"--list", "--duplex=manual", "a"}, "--duplex does not go with --list"},
+        {{"--page-numbers=inside", "a", "b"}, "--page-numbers takes no value or outside, not inside"},
+        {{"--page-numbers=", "a", "b"}, "--page-numbers takes no value or outside, not "},
+        {{"--list", "--page-numbers", "a"}, "--page-numbers does not go with --list"},
+        {{"--steps", "a", "b"}, "--steps takes one folder, SOURCE"},
+        {{"--steps"}, "--steps takes one folder, SOURCE"},
+        {{"--steps", "--list", "a"}, "--steps does not go with --list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Lines(c.arguments));
@@ -167,6 +182,7 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         EXPECT_EQ(result.err, "vornalis-batch: " + c.problem + "\n" +
                                   "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
                                   "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
+                                  "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
                                   "Try 'vornalis-batch --help' for more information.\n");
     }
 }

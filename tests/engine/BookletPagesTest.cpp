@@ -137,6 +137,16 @@ TEST(SheetOfSpread, SpreadsPairUpIntoTheFrontAndBackOfASheet) {
     }
 }
 
+TEST(FrontAndBackSpreads, FrontsInSheetOrderBacksInTheOrderAsked) {
+    using Spreads = std::vector<std::size_t>;
+    EXPECT_EQ(SpreadsInOrder(4), (Spreads{0, 1, 2, 3}));
+    EXPECT_EQ(FrontSpreads(6), (Spreads{0, 2, 4}));
+    EXPECT_EQ(BackSpreads(6, BackOrder::same), (Spreads{1, 3, 5}));
+    EXPECT_EQ(BackSpreads(6, BackOrder::reverse), (Spreads{5, 3, 1}));
+    EXPECT_TRUE(FrontSpreads(0).empty());
+    EXPECT_TRUE(BackSpreads(0, BackOrder::reverse).empty());
+}
+
 TEST(BookletPageText, IsTheListedNameItsHalfOrBlank) {
     const std::vector<std::string> pageList{"cover.png", "back.jpg"};
     EXPECT_EQ(BookletPageText(pageList, BookletPage::Whole(1)), "back.jpg");

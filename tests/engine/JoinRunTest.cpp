@@ -440,7 +440,7 @@ TEST(RunJoin, NegativeCreepFailsAtTheFirstSpread) {
 }
 
 // Spreads of 9, 9, 12 and 9 pixels by 5 become thumbnails 360, 360, 480 and
-// 360 wide, laid out two to a row on a grey sheet.
+// 360 wide, laid out two to a row on a grey sheet, each labelled below.
 TEST(RunJoin, PreviewShowsEverySpreadScaledInItsPlace) {
     ScratchFolder source, plain, previewed, scratch;
     fixtures::WriteBooklet(source.path(), 8);
@@ -459,7 +459,7 @@ TEST(RunJoin, PreviewShowsEverySpreadScaledInItsPlace) {
     EXPECT_EQ(fixtures::FolderContent(scratch.path()), Names{"preview.png"});
     const fixtures::RgbImage preview = fixtures::ReadPng(scratch.path() / "preview.png");
     ASSERT_EQ(preview.width, 8 + 480 + 8 + 360 + 8);
-    ASSERT_EQ(preview.height, 8 + 200 + 8 + 200 + 8);
+    ASSERT_EQ(preview.height, 8 + 240 + 8 + 240 + 8); // each row labelled under its thumbnails
     struct Spot {
         int x;
         int y;
@@ -475,10 +475,10 @@ TEST(RunJoin, PreviewShowsEverySpreadScaledInItsPlace) {
         {376, 8, fixtures::PageColor(6)},
         {376 + 359, 207, fixtures::PageColor(1)},
         // Row of sheet 2: 2a (pages 2 and 5, 6 pixels each), then 2b (pages 4 and 3).
-        {8, 216, fixtures::PageColor(2)},
-        {8 + 240, 216, fixtures::PageColor(5)},
-        {496, 216, fixtures::PageColor(4)},
-        {496 + 359, 415, fixtures::PageColor(3)},
+        {8, 256, fixtures::PageColor(2)},
+        {8 + 240, 256, fixtures::PageColor(5)},
+        {496, 256, fixtures::PageColor(4)},
+        {496 + 359, 455, fixtures::PageColor(3)},
         // The margins and what the narrower first row leaves.
         {7, 8, grey},
         {8, 7, grey},

@@ -1,6 +1,7 @@
 #include "compose/Preview.h"
 #include "Error.h"
 #include "raster/Raster.h"
+#include "text/TextDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,11 @@ TEST(MakePreviewSheet, LaysOutOneRowPerSheetWithTheASideLeftOfTheBSide) {
         ASSERT_EQ(thumbnails.back().width, widths[k]);
     }
     Raster sheet;
-    MakePreviewSheet(sheet, thumbnails);
+    MakePreviewSheet(sheet, thumbnails, std::vector<PreviewLabels>(4));
     EXPECT_EQ(sheet.bitsPerPixel, 24);
     EXPECT_EQ(sheet.width, 8 + 400 + 8 + 200 + 8);
-    EXPECT_EQ(sheet.height, 8 + 200 + 8 + 200 + 8);
+    // Each row: the thumbnails, the strip of their labels, the margin.
+    EXPECT_EQ(sheet.height, 8 + 200 + 40 + 8 + 200 + 40 + 8);
 
     struct Box {
         int x;
@@ -125,8 +127,8 @@ TEST(MakePreviewSheet, LaysOutOneRowPerSheetWithTheASideLeftOfTheBSide) {
     const Box boxes[] = {
         {8, 8, 400, colors[0]},
         {416, 8, 200, colors[1]},
-        {8, 216, 300, colors[2]},
-        {316, 216, 100, colors[3]},
+        {8, 256, 300, colors[2]},
+        {316, 256, 100, colors[3]},
     };
     for (const Box& box : boxes) {
         SCOPED_TRACE(Describe(box.color));
@@ -148,9 +150,97 @@ TEST(MakePreviewSheet, RefusesASheetTooLargeToHold) {
     EXPECT_THROW(
         {
             Raster sheet;
-            MakePreviewSheet(sheet, std::vector<Thumbnail>(2, wide));
+            MakePreviewSheet(sheet, std::vector<Thumbnail>(2, wide), std::vector<PreviewLabels>(2));
         },
         EngineError);
+    EXPECT_THROW(
+        {
+            Raster sheet;
+            MakePreviewSheet(sheet, std::vector<Thumbnail>(2), std::vector<PreviewLabels>(1));
+        },
+        EngineError);
+}
+
+// The labels' pixels: each line is the text drawn alone on the sheet's grey,
+// centred where it belongs, under the thumbnail it labels.
+TEST(MakePreviewSheet, LabelsEachSpreadAndEachPageUnderItsThumbnail) {
+    const std::vector<Thumbnail> thumbnails{MakeThumbnail(SolidRaster(300, 200, Rgb{255, 255, 255})),
+                                            MakeThumbnail(SolidRaster(300, 200, Rgb{255, 255, 255}))};
+    PreviewLabels first{"1a · sheet 1 outside", "1", "8", 0.25, 0.75};
+    PreviewLabels second{"1b · sheet 1 inside", "7 (blank)", "2", 0.3, 0.8};
+    Raster sheet;
+    MakePreviewSheet(sheet, thumbnails, {first, second});
+
+    struct Line {
+        std::string text;
+        int centreX;
+        int centreY;
+    };
+    const Line lines[] = {
+        {"1", 8 + 75, 8 + 200 + 11},
+        {"8", 8 + 225, 8 + 200 + 11},
+        {"1a · sheet 1 outside", 8 + 150, 8 + 200 + 29},
+        {"7 (blank)", 316 + 90, 8 + 200 + 11},
+        {"2", 316 + 240, 8 + 200 + 11},
+        {"1b · sheet 1 inside", 316 + 150, 8 + 200 + 29},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.text);
+        // The text alone on grey, in a crop of 20 rows around its middle and
+        // a little wider than itself.
+        const int half = MeasureText(line.text, kPreviewLabelPixels).width / 2 + 4;
+        Raster alone = SolidRaster(2 * half, 20, kBackground);
+        DrawTextCentred(alone, half, 10, line.text, kPreviewLabelPixels, Rgb{32, 32, 32});
+        int differing = 0;
+        int dark = 0;
+        for (int y = 0; y < alone.height; ++y) {
+            for (int x = 0; x < alone.width; ++x) {
+                const Rgb expected = SheetPixel(alone, x, y);
+                differing += SheetPixel(sheet, line.centreX - half + x, line.centreY - 10 + y) != expected;
+                dark += expected != kBackground;
+            }
+        }
+        EXPECT_GT(dark, 10);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(LabelSpread, NamesTheSheetAndSideAndNumbersThePagesAsTheyShow) {
+    // Eight pages, the last two blank; spreads 300 + 20 + 100 pixels wide.
+    const std::vector<BookletPage> booklet = PadPages(6, PagePadding::End);
+    const SpreadAreas areas{300, 320, 100};
+    struct Case {
+        std::size_t spread;
+        Binding binding;
+        bool turned;
+        PreviewLabels labels;
+        std::size_t sheetsPerGroup = 0;
+    };
+    const Case cases[] = {
+        {0, Binding::right, false, {"s1a · sheet 1 outside", "1", "8 (blank)", 150 / 420.0, 370 / 420.0}},
+        {0, Binding::left, false, {"s1a · sheet 1 outside", "8 (blank)", "1", 150 / 420.0, 370 / 420.0}},
+        {1, Binding::right, false, {"s1b · sheet 1 inside", "7 (blank)", "2", 150 / 420.0, 370 / 420.0}},
+        {1, Binding::right, true, {"s1b · sheet 1 inside", "2", "7 (blank)", 50 / 420.0, 270 / 420.0}},
+        {3, Binding::right, false, {"s2b · sheet 2 inside", "5", "4", 150 / 420.0, 370 / 420.0}},
+        // In groups of one sheet the second sheet is a booklet of its own.
+        {2,
+         Binding::right,
+         false,
+         {"s2a · sheet 2 outside · group 2", "5", "8 (blank)", 150 / 420.0, 370 / 420.0},
+         1},
+        {1, Binding::left, false, {"s1b · sheet 1 inside · group 1", "2", "3", 150 / 420.0, 370 / 420.0}, 1},
+    };
+    const char* names[] = {"s1a", "s1b", "s2a", "s2b"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.spread) + (c.turned ? " turned" : ""));
+        const PreviewLabels labels =
+            LabelSpread(names[c.spread], c.spread, booklet, c.binding, c.sheetsPerGroup, areas, c.turned);
+        EXPECT_EQ(labels.spread, c.labels.spread);
+        EXPECT_EQ(labels.leftPage, c.labels.leftPage);
+        EXPECT_EQ(labels.rightPage, c.labels.rightPage);
+        EXPECT_NEAR(labels.leftCentre, c.labels.leftCentre, 1e-9);
+        EXPECT_NEAR(labels.rightCentre, c.labels.rightCentre, 1e-9);
+    }
 }
 
 } // namespace

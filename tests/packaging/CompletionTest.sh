@@ -41,6 +41,9 @@ check 'BMP JPG PNG' --format ''
 check 'left right' --binding =
 check '--binding=left' --binding=l
 check 'left right' --list --binding ''
+check 'long manual short' --duplex =
+check '--backs=reverse' --backs=r
+check 'outside' --page-numbers =
 # Values that are the user's own get no suggestion.
 check '' --gutter =
 check '' --prefix ''
