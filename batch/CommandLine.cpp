@@ -218,6 +218,13 @@ ResolutionRequest ParseResolution(const std::string& value) {
     return {false, dotsPerInch};
 }
 
+std::string FileNameValue(const char* option, const char* value) {
+    if (*value == '\0') {
+        throw UsageError{std::string(option) + " needs a file name"};
+    }
+    return value;
+}
+
 // The options that put the spreads on sheets of paper; false for any other option.
 bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     switch (code) {
@@ -331,13 +338,12 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
         line.creep = NonNegativeLength("--creep", value);
         break;
     case kPreview:
-        line.print.previewFile = value;
+        line.print.previewFile = FileNameValue("--preview", value);
         break;
     case kPdf:
-        if (*value == '\0') {
-            throw UsageError{"--pdf needs a file name"};
-        }
-        line.print.pdfFile = value;
+        // "-" stands for standard output, as it does for most tools; "./-" names a file.
+        line.print.pdfToStandardOutput = std::string_view(value) == "-";
+        line.print.pdfFile = line.print.pdfToStandardOutput ? std::string() : FileNameValue("--pdf", value);
         break;
     case kDpi:
         line.resolution = ParseResolution(value);

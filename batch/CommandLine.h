@@ -57,7 +57,7 @@ inline constexpr const char* kOptionHelpText =
     "                         spread is written\n"
     "      --pdf=FILE         also write FILE, a PDF of every spread in order, one page\n"
     "                         each at the size the resolution gives, once every spread\n"
-    "                         is written\n"
+    "                         is written; FILE - is standard output (not a terminal)\n"
     "      --dpi=N|page       record N dots per inch, or the first page's own resolution,\n"
     "                         in every spread file (and use it for the PDF)\n"
     "      --jobs=N           make at most N spreads at once (default: one a core, as\n"

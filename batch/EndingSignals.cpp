@@ -15,8 +15,9 @@ namespace {
 sigset_t EndingSignals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        sigaddset(&signals, signal);
+    }
     return signals;
 }
 
@@ -41,7 +42,11 @@ void RemoveTemporaryFilesOnEndingSignals() {
     const sigset_t signals = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // A signal that was ignored when the program started (as in a background
-    // job of a non-interactive shell) stays ignored: it is never pending.
+    // job of a non-interactive shell, or under nohup) stays ignored: it is
+    // never pending. A SIGPIPE that a write to a closed pipe raises is meant
+    // for the writing thread and stays pending there, blocked: the write
+    // fails with EPIPE instead, and the program goes on. Only one sent to the
+    // process ends it.
     std::thread([signals] {
         int signal = 0;
         while (sigwait(&signals, &signal) != 0) {

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace vornalis::batch {
 namespace {
 
@@ -177,19 +179,19 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
                      ? PageResolution(settings.pageList, 0, settings.sourceFolderText)
                      : DotsPerInch(line.resolution->dotsPerInch);
         settings.print.spreadResolution = chosen;
-    } else if (!settings.print.pdfFile.empty() || onPaper) {
+    } else if (settings.print.WantsPdf() || onPaper) {
         chosen = PageResolution(settings.pageList, 0, settings.sourceFolderText);
     }
     settings.print.bookletDotsPerInch = chosen.value_or(kFallbackDotsPerInch);
-    if (chosen || (settings.print.pdfFile.empty() && !line.resolution && !onPaper)) {
+    if (chosen || (!settings.print.WantsPdf() && !line.resolution && !onPaper)) {
         return;
     }
     const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
     const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
-                (onPaper                          ? "the booklet is made at " + fallback
-                 : settings.print.pdfFile.empty() ? std::string("the spread files record none")
-                                                  : "the PDF is made at " + fallback)});
+                (onPaper                      ? "the booklet is made at " + fallback
+                 : !settings.print.WantsPdf() ? std::string("the spread files record none")
+                                              : "the PDF is made at " + fallback)});
 }
 
 // The lengths given on paper, in pixels at the booklet's resolution; a gutter
@@ -215,6 +217,48 @@ void CheckMargins(const PrintOptions& print) {
                          " pixels on each side of " + std::to_string(sheet.width) + " x " +
                          std::to_string(sheet.height) + " at " + std::to_string(print.bookletDotsPerInch) +
                          " dpi"};
+    }
+}
+
+// Raises UsageError, naming the option, when the run may not write its file at path.
+void CheckExtraFile(const JoinSettings& settings, const char* option, const std::string& path) {
+    std::optional<std::string> refusal;
+    try {
+        refusal = ExtraFileRefusal(settings, path);
+    } catch (const std::exception& error) {
+        throw UsageError{std::string(option) + ": " + path + ": " + error.what()};
+    }
+    if (refusal) {
+        throw UsageError{std::string(option) + " names " + *refusal + ": " + path};
+    }
+}
+
+// The preview and the PDF never replace a page, a spread, each other or
+// anything but a regular file, and a PDF never goes to a terminal.
+void CheckExtraFiles(const JoinSettings& settings) {
+    const PrintOptions& print = settings.print;
+    if (!print.previewFile.empty()) {
+        CheckExtraFile(settings, "--preview", print.previewFile);
+    }
+    if (!print.pdfFile.empty()) {
+        CheckExtraFile(settings, "--pdf", print.pdfFile);
+        // The backs' PDF beside it, for a printer without duplex.
+        if (print.manualDuplex) {
+            CheckExtraFile(settings, "--pdf", BacksPdfFile(print.pdfFile));
+        }
+    }
+    if (!print.previewFile.empty() && !print.pdfFile.empty()) {
+        const std::string preview = FollowLinks(print.previewFile);
+        const std::string pdf = FollowLinks(print.pdfFile);
+        if (IsSamePath(preview, pdf) || IsOneOfFiles(pdf, {preview})) {
+            throw UsageError{"--pdf and --preview name the same file: " + print.pdfFile};
+        }
+    }
+    if (print.pdfToStandardOutput && print.manualDuplex) {
+        throw UsageError{"--pdf=- writes one PDF, and --duplex=manual needs two"};
+    }
+    if (print.pdfToStandardOutput && ::isatty(STDOUT_FILENO) != 0) {
+        throw UsageError{"--pdf=- writes the PDF to standard output, which is a terminal"};
     }
 }
 
@@ -258,23 +302,6 @@ PlannedRun PlanRun(const CommandLine& line) {
     return run;
 }
 
-// The PDFs the run writes: the booklet's, and the backs' beside it for a
-// printer without duplex. None may replace a page.
-void CheckPdfFiles(const JoinSettings& settings) {
-    if (settings.print.pdfFile.empty()) {
-        return;
-    }
-    std::vector<std::string> pdfFiles{settings.print.pdfFile};
-    if (settings.print.manualDuplex) {
-        pdfFiles.push_back(BacksPdfFile(settings.print.pdfFile));
-    }
-    for (const std::string& file : pdfFiles) {
-        if (IsOneOfFiles(file, PageFiles(settings))) {
-            throw UsageError{"--pdf names one of the pages: " + file};
-        }
-    }
-}
-
 int PrintSteps(const CommandLine& line) {
     const PlannedRun run = PlanRun(line);
     const JoinSettings& settings = run.settings;
@@ -294,7 +321,7 @@ int JoinFolder(const CommandLine& line) {
         std::cerr << *refusal << '\n';
         return kExitNotStarted;
     }
-    CheckPdfFiles(settings);
+    CheckExtraFiles(settings);
     RequireFontIfDrawing(settings.print);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
@@ -307,20 +334,22 @@ int JoinFolder(const CommandLine& line) {
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
+    // Standard output holds the PDF, when it goes there, and nothing else.
+    std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
         const std::string spreadName = failure->spreadIndex < settings.nameList.size()
                                            ? settings.nameList[failure->spreadIndex]
                                            : "number " + std::to_string(failure->spreadIndex + 1);
         std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
-        std::cout << kRunFailedText << '\n';
+        closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
         ReportExtraFailure("PDF", outcome.pdfFailure);
         if (outcome.previewFailure || outcome.pdfFailure) {
-            std::cout << kRunFailedText << '\n';
+            closing << kRunFailedText << '\n';
         }
     }
-    std::cout << kRunDoneText << '\n';
+    closing << kRunDoneText << '\n';
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
     // Sides printed by hand need the steps; they are told once everything they name is written.
     if (!failed && settings.print.manualDuplex) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,14 +26,19 @@ namespace vornalis {
 namespace {
 
 constexpr std::size_t kSuffixLength = 6;
+// What every temporary file's name starts with, so that the clean-up can tell
+// the program's own files from the user's.
+constexpr std::string_view kMark = ".vornalis-";
 constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // The temporary files this process has made and not yet removed or renamed,
 // so that a program ending by a signal can remove them; once it has, none may
 // be made.
+// Each is named within the folder it was made in, by a descriptor of that
+// folder, so that it can be removed even when the folder was renamed since.
 struct OpenTemporaryFiles {
     std::mutex mutex;
-    std::set<std::string> paths;
+    std::set<std::pair<int, std::string>> files;
     bool closed = false;
 };
 
@@ -42,10 +48,10 @@ OpenTemporaryFiles& Registry() {
     return *files;
 }
 
-// "." + final name + "."; the final name is cut short when the whole name
-// would be longer than a file name may be.
+// The mark, the final name and "."; the final name is cut short when the
+// whole name would be longer than a file name may be.
 std::string TemporaryStem(const std::string& finalName) {
-    return "." + finalName.substr(0, NAME_MAX - 2 - kSuffixLength) + ".";
+    return std::string(kMark) + finalName.substr(0, NAME_MAX - kMark.size() - 1 - kSuffixLength) + ".";
 }
 
 bool IsSuffixLetter(char c) {
@@ -54,12 +60,12 @@ bool IsSuffixLetter(char c) {
 
 // The final name inside a name TemporaryStem and a suffix made; empty for any other name.
 std::string FinalNameOf(std::string_view name) {
-    constexpr std::size_t kFrame = 2 + kSuffixLength; // the two dots and the suffix
-    if (name.size() <= kFrame || name.front() != '.' || name[name.size() - kSuffixLength - 1] != '.' ||
+    const std::size_t frame = kMark.size() + 1 + kSuffixLength; // the mark, a dot and the suffix
+    if (name.size() <= frame || !name.starts_with(kMark) || name[name.size() - kSuffixLength - 1] != '.' ||
         !std::all_of(name.end() - kSuffixLength, name.end(), IsSuffixLetter)) {
         return {};
     }
-    return std::string(name.substr(1, name.size() - kFrame));
+    return std::string(name.substr(kMark.size(), name.size() - frame));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -70,7 +76,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // the path still leads to the file: a cleaner may have removed it between its
 // creation and the lock. Where the file system has no locks, a cleaner cannot
 // lock it either and leaves it alone.
-bool LockedInPlace(int fd, const std::string& path) {
+bool LockedInPlace(int fd, int folder, const std::string& name) {
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             return true;
@@ -78,7 +84,12 @@ bool LockedInPlace(int fd, const std::string& path) {
     }
     struct stat opened {};
     struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(opened, named);
+}
+
+[[noreturn]] void FailToCreate(int error) {
+    throw EngineError(std::string("its temporary file cannot be created: ") + std::strerror(error));
 }
 
 // Removes the file when no one holds it locked and its path still leads to the
@@ -99,9 +110,23 @@ void RemoveIfAbandoned(const std::string& path) {
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const std::string& folderText, const std::string& finalName) {
+TemporaryFile::TemporaryFile(const std::string& folderText, const std::string& finalName)
+    : finalName_(finalName) {
+    folder_ = ::open(folderText.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        FailToCreate(errno);
+    }
+    try {
+        Create();
+    } catch (...) {
+        ::close(folder_);
+        throw;
+    }
+}
+
+void TemporaryFile::Create() {
     constexpr int kAttempts = 100;
-    const std::string stem = TemporaryStem(finalName);
+    const std::string stem = TemporaryStem(finalName_);
     std::random_device random;
     std::uniform_int_distribution<std::size_t> letter(0, sizeof kSuffixLetters - 2);
     int error = EEXIST;
@@ -110,27 +135,26 @@ TemporaryFile::TemporaryFile(const std::string& folderText, const std::string& f
         for (std::size_t i = 0; i < kSuffixLength; ++i) {
             name += kSuffixLetters[letter(random)];
         }
-        const std::string path = JoinFolderAndName(folderText, name);
         OpenTemporaryFiles& registry = Registry();
         std::lock_guard lock(registry.mutex);
         if (registry.closed) {
             throw EngineError("its temporary file cannot be created: the program is ending");
         }
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             error = errno;
             continue;
         }
-        if (!LockedInPlace(fd, path)) {
+        if (!LockedInPlace(fd, folder_, name)) {
             ::close(fd);
             continue;
         }
-        registry.paths.insert(path);
-        path_ = path;
+        registry.files.emplace(folder_, name);
+        name_ = name;
         fd_ = fd;
         return;
     }
-    throw EngineError(std::string("its temporary file cannot be created: ") + std::strerror(error));
+    FailToCreate(error);
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -138,11 +162,12 @@ TemporaryFile::~TemporaryFile() {
         OpenTemporaryFiles& registry = Registry();
         std::lock_guard lock(registry.mutex);
         // Unlinked while still locked, so that no cleaner finds it unlocked.
-        if (!renamed_ && registry.paths.erase(path_) == 1) {
-            ::unlink(path_.c_str());
+        if (!renamed_ && registry.files.erase({folder_, name_}) == 1) {
+            ::unlinkat(folder_, name_.c_str(), 0);
         }
     }
     ::close(fd_);
+    ::close(folder_);
 }
 
 int TemporaryFile::WritingDescriptor() const {
@@ -153,16 +178,16 @@ int TemporaryFile::WritingDescriptor() const {
     return fd;
 }
 
-void TemporaryFile::RenameTo(const std::string& finalPath) {
+void TemporaryFile::PutInPlace() {
     OpenTemporaryFiles& registry = Registry();
     std::lock_guard lock(registry.mutex);
     if (registry.closed) {
         throw EngineError("it cannot be put in place: the program is ending");
     }
-    if (std::rename(path_.c_str(), finalPath.c_str()) != 0) {
+    if (::renameat(folder_, name_.c_str(), folder_, finalName_.c_str()) != 0) {
         throw EngineError(std::string("it cannot be put in place: ") + std::strerror(errno));
     }
-    registry.paths.erase(path_);
+    registry.files.erase({folder_, name_});
     renamed_ = true;
 }
 
@@ -185,10 +210,10 @@ void RemoveAbandonedTemporaryFiles(const std::string& folderText,
 void RemoveTemporaryFilesForExit() {
     OpenTemporaryFiles& registry = Registry();
     std::lock_guard lock(registry.mutex);
-    for (const std::string& path : registry.paths) {
-        ::unlink(path.c_str());
+    for (const auto& [folder, name] : registry.files) {
+        ::unlinkat(folder, name.c_str(), 0);
     }
-    registry.paths.clear();
+    registry.files.clear();
     registry.closed = true;
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/stringpiece.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,39 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMaxPathCodePoints = 259;
-
-// Number of code points in UTF-8 text; a byte that starts no well-formed
-// sequence counts as one.
-std::size_t CodePointCount(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool wellFormed = i + length <= text.size();
-        for (std::size_t k = 1; wellFormed && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            wellFormed = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
-        }
-        i += wellFormed ? length : 1;
-        ++count;
-    }
-    return count;
-}
+// A path the system takes holds fewer bytes than PATH_MAX, which counts the
+// closing NUL.
+constexpr std::size_t kMaxPathBytes = PATH_MAX - 1;
 
 // Blank: nothing but spaces and control characters.
 bool IsBlank(std::string_view text) {
@@ -61,10 +32,10 @@ bool IsBlank(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
 
+// Linux takes every byte but NUL in a path; control characters are refused
+// all the same, as no folder a user means holds one.
 bool HoldsInvalidPathCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '<' || c == '>' || c == '|';
-    });
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 std::string AbsoluteForm(const std::string& text) {
@@ -79,21 +50,17 @@ std::string AbsoluteForm(const std::string& text) {
     return JoinFolderAndName(current.string(), text);
 }
 
-// The checks a folder text must pass before it is listed, in this order; the
-// absolute form is returned. An empty or blank text is refused as holding
-// invalid characters before the others can look at it.
+// The checks a folder text must pass before it is listed, in this order, as
+// Linux bounds a path; the absolute form is returned. An empty or blank text
+// is refused as holding invalid characters before the others can look at it.
 std::string CheckedFolder(const std::string& text) {
     const std::string invalidCharacters = "パスに無効な文字が含まれています";
     if (IsBlank(text)) {
         throw EngineError(invalidCharacters);
     }
     const std::string absolute = AbsoluteForm(text);
-    if (CodePointCount(absolute) > kMaxPathCodePoints) {
+    if (absolute.size() > kMaxPathBytes) {
         throw EngineError("指定されたパスが長すぎます");
-    }
-    // An absolute form starts with "/", so no drive letter can precede a colon.
-    if (absolute.find(':') != std::string::npos) {
-        throw EngineError("パスの形式がサポートされていません");
     }
     if (HoldsInvalidPathCharacter(text)) {
         throw EngineError(invalidCharacters);

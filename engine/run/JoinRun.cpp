@@ -13,8 +13,12 @@
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
 
+#include "files/FileSink.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -22,9 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vornalis {
 
 namespace {
+
+constexpr const char* kStandardOutputPdf = "standard output: PDF file cannot be written: ";
 
 // The message of the exception being handled, whatever its type.
 std::string CurrentExceptionMessage() {
@@ -46,6 +55,40 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
         files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
     return files;
+}
+
+std::vector<std::string> SpreadFiles(const JoinSettings& settings) {
+    const std::string extension(FormatOf(settings.format).extension);
+    std::vector<std::string> files;
+    files.reserve(settings.nameList.size());
+    for (const std::string& name : settings.nameList) {
+        files.push_back(JoinFolderAndName(settings.destFolderText, name + extension));
+    }
+    return files;
+}
+
+namespace {
+
+constexpr const char* kOneOfTheSpreads = "one of this run's spread files";
+
+bool IsOneOfTheSpreadFiles(const JoinSettings& settings, const std::string& target) {
+    const std::vector<std::string> spreadFiles = SpreadFiles(settings);
+    return IsOneOfFiles(target, spreadFiles) ||
+           std::any_of(spreadFiles.begin(), spreadFiles.end(),
+                       [&target](const std::string& spreadFile) { return IsSamePath(target, spreadFile); });
+}
+
+} // namespace
+
+std::optional<std::string> ExtraFileRefusal(const JoinSettings& settings, const std::string& path) {
+    const std::string target = FollowLinks(path);
+    if (IsOneOfFiles(target, PageFiles(settings))) {
+        return "one of the pages";
+    }
+    if (IsOneOfTheSpreadFiles(settings, target)) {
+        return kOneOfTheSpreads;
+    }
+    return NonRegularKind(target);
 }
 
 std::optional<std::string> JoinRefusal(std::size_t pageCount) {
@@ -116,7 +159,7 @@ public:
         if (!outcome_.failure && !settings_.print.previewFile.empty()) {
             WritePreview();
         }
-        if (!outcome_.failure && !settings_.print.pdfFile.empty()) {
+        if (!outcome_.failure && settings_.print.WantsPdf()) {
             WritePdf();
         }
         return outcome_;
@@ -280,6 +323,7 @@ private:
             }
             Raster sheet;
             MakePreviewSheet(sheet, thumbnails, labels);
+            RefuseExtraFile(previewFile, "PNG");
             WritePngFile(sheet, previewFile, pageFiles_);
         } catch (...) {
             outcome_.previewFailure = CurrentExceptionMessage();
@@ -305,6 +349,31 @@ private:
         }
     }
 
+    // The writer itself refuses pages and what is not a regular file.
+    void RefuseExtraFile(const std::string& path, const std::string& formatName) const {
+        if (IsOneOfTheSpreadFiles(settings_, FollowLinks(path))) {
+            throw EngineError(path + ": " + formatName + " file cannot be written: it is " +
+                              kOneOfTheSpreads);
+        }
+    }
+
+    // Straight to the descriptor: a pipe has no place for a temporary file.
+    static void WriteToStandardOutput(const FileEncoder& encode) {
+        try {
+            const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0) {
+                throw EngineError(std::strerror(errno));
+            }
+            FileSink sink(fd);
+            encode(sink);
+            sink.Close();
+        } catch (const std::bad_alloc&) {
+            throw EngineError(std::string(kStandardOutputPdf) + "there is not enough memory");
+        } catch (const std::exception& error) {
+            throw EngineError(kStandardOutputPdf + std::string(error.what()));
+        }
+    }
+
     std::vector<BookletPdfPage> PdfPages(const std::vector<std::size_t>& spreads, bool turned) const {
         const std::string extension(FormatOf(settings_.format).extension);
         std::vector<BookletPdfPage> pages;
@@ -320,8 +389,13 @@ private:
         booklet.title = FolderName(settings_.sourceFolderText);
         booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
         booklet.pages = std::move(pages);
-        WriteFileAt(
-            file, "PDF", [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); }, pageFiles_);
+        const FileEncoder encode = [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); };
+        if (settings_.print.pdfToStandardOutput) {
+            WriteToStandardOutput(encode);
+            return;
+        }
+        RefuseExtraFile(file, "PDF");
+        WriteFileAt(file, "PDF", encode, pageFiles_);
     }
 
     bool FailedBefore(std::size_t end) const {

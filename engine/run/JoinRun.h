@@ -41,6 +41,16 @@ std::optional<std::string> JoinRefusal(std::size_t pageCount);
 // the page list. No file the run writes may replace one of them.
 std::vector<std::string> PageFiles(const JoinSettings& settings);
 
+// Where the run puts its spreads: the destination folder text joined with
+// each name of the name list and the format's extension.
+std::vector<std::string> SpreadFiles(const JoinSettings& settings);
+
+// Why the run may not write a preview sheet or PDF at path (its symbolic links
+// followed): it is one of the pages (by identity), one of the run's spread
+// files (by path, whether or not the spread is there yet), or something there
+// that is not a regular file; nothing when it may.
+std::optional<std::string> ExtraFileRefusal(const JoinSettings& settings, const std::string& path);
+
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
 

@@ -34,8 +34,9 @@ struct PrintOptions {
     bool rotateBacks = false; // every b spread turned by 180 degrees
     std::string previewFile;  // where the preview sheet goes; empty for none
 
-    DotsPerInch spreadResolution; // recorded in every spread file; none leaves the files without one
-    std::string pdfFile;          // where the booklet PDF goes; empty for none
+    DotsPerInch spreadResolution;     // recorded in every spread file; none leaves the files without one
+    std::string pdfFile;              // where the booklet PDF goes; empty for none
+    bool pdfToStandardOutput = false; // the booklet PDF goes to standard output instead
 
     // The booklet's resolution: what the PDF is made at and sheets and lengths
     // are measured in.
@@ -53,6 +54,8 @@ struct PrintOptions {
     std::int32_t splitOverlap = 0;        // pixels each half carries past the middle
     std::vector<std::string> blankBefore; // a blank page goes before each of these page files
     std::size_t signatureSheets = 0;      // sheets per nested group; 0 for one saddle-stitched booklet
+
+    bool WantsPdf() const { return !pdfFile.empty() || pdfToStandardOutput; }
 };
 
 } // namespace vornalis

@@ -29,6 +29,14 @@ void RefusePageFile(const std::string& path, const std::vector<std::string>& pag
     }
 }
 
+// Renaming over a device, a FIFO, a socket or a folder would put a plain file
+// where the system or the user needs that one.
+void RefuseNonRegularFile(const std::string& path) {
+    if (const auto kind = NonRegularKind(path)) {
+        throw EngineError("it is " + *kind + ", not a regular file");
+    }
+}
+
 // Replacing a file by renaming would succeed on a read-only one, which must
 // stay as it is.
 void RefuseReadOnlyFile(const std::string& path) {
@@ -63,6 +71,7 @@ public:
                 const std::vector<std::string>& pageFiles)
         : finalPath_(JoinFolderAndName(folderText, fileName)) {
         RefusePageFile(finalPath_, pageFiles);
+        RefuseNonRegularFile(finalPath_);
         RefuseReadOnlyFile(finalPath_);
         temporary_ = std::make_unique<TemporaryFile>(folderText, fileName);
         FileSink sink(temporary_->WritingDescriptor());
@@ -70,7 +79,7 @@ public:
         sink.Close();
     }
 
-    void Commit() { temporary_->RenameTo(finalPath_); }
+    void Commit() { temporary_->PutInPlace(); }
 
 private:
     std::string finalPath_;
@@ -143,12 +152,14 @@ void WriteSpread(const Raster& spread, const std::string& destFolderText, const 
 void WriteFileAt(const std::string& path, const std::string& formatName, const FileEncoder& encode,
                  const std::vector<std::string>& pageFiles) {
     try {
-        const std::string name = BareFileName(path);
+        const std::string target = FollowLinks(path);
+        const std::string name = BareFileName(target);
         if (!IsPlainFileName(name)) {
             throw EngineError("it does not name a file");
         }
-        const std::string folder =
-            name.size() == path.size() ? "." : path.substr(0, path.size() - name.size());
+        const std::string folder = FolderPart(target);
+        RemoveAbandonedTemporaryFiles(folder,
+                                      [&name](const std::string& finalName) { return finalName == name; });
         EncodedFile(encode, folder, name, pageFiles).Commit();
     } catch (const std::bad_alloc&) {
         throw EngineError(path + ": " + formatName + " file cannot be written: there is not enough memory");

@@ -80,15 +80,21 @@ BatchProcess::BatchProcess(const BatchCall& call, Errors errors)
     std::vector<char*> envp = Pointers(environmentTexts);
 
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int output = open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output = call.outputDescriptor >= 0
+                           ? fcntl(call.outputDescriptor, F_DUPFD_CLOEXEC, 0)
+                           : open(outputFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    outputCaptured_ = outputCaptured_ && call.outputDescriptor < 0;
     int errorFile = -1;
-    if (errors == Errors::terminal) {
+    if (call.errorDescriptor >= 0) {
+        errorFile = fcntl(call.errorDescriptor, F_DUPFD_CLOEXEC, 0);
+    } else if (errors == Errors::terminal) {
         termios raw{};
         cfmakeraw(&raw);
         EXPECT_EQ(openpty(&terminal_, &errorFile, nullptr, &raw, nullptr), 0) << std::strerror(errno);
         fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     } else {
-        errorFile = open((capture_.path() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        errorFile_ = (capture_.path() / "err").string();
+        errorFile = open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
     pid_ = fork();
     if (pid_ == 0) {
@@ -108,7 +114,20 @@ BatchProcess::~BatchProcess() {
 }
 
 void BatchProcess::Signal(int signal) const {
-    kill(pid_, signal);
+    // An ended program's process id may already be another's.
+    if (!ended_) {
+        kill(pid_, signal);
+    }
+}
+
+bool BatchProcess::Ended() {
+    if (!ended_) {
+        pid_t got = 0;
+        while ((got = waitpid(pid_, &status_, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        ended_ = got == pid_;
+    }
+    return ended_;
 }
 
 BatchResult BatchProcess::Wait() {
@@ -128,12 +147,12 @@ BatchResult BatchProcess::Wait() {
         close(terminal_);
         terminal_ = -1;
     }
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (!ended_ && waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
+    const int status = status_;
     pid_ = -1;
-    if (!onTerminal) {
-        result.err = FileText((capture_.path() / "err").string());
+    if (!errorFile_.empty()) {
+        result.err = FileText(errorFile_);
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -25,6 +25,8 @@ struct BatchCall {
     std::string outputFile;               // where standard output goes instead of being captured
     std::vector<std::string> environment; // "NAME=value" entries the program's environment gets
     std::string workingFolder;            // where it runs; empty: where the test runs
+    int outputDescriptor = -1;            // standard output as it is (a pipe, say), when not -1
+    int errorDescriptor = -1;             // standard error as it is, when not -1
 };
 
 // vornalis-batch started in the background, standard input empty, standard
@@ -40,6 +42,8 @@ public:
     BatchProcess& operator=(const BatchProcess&) = delete;
 
     void Signal(int signal) const;
+    // True once the program has ended; never waits.
+    bool Ended();
     // Waits for the end; err then holds what the terminal showed, if it was one,
     // and out is empty when standard output went to the caller's file.
     BatchResult Wait();
@@ -48,8 +52,11 @@ private:
     fixtures::ScratchFolder capture_;
     std::string outputFile_;
     bool outputCaptured_;
+    std::string errorFile_;
     pid_t pid_ = -1;
     int terminal_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
 };
 
 // Runs it to its end with standard error in a file, so it is no terminal and

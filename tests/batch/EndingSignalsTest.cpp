@@ -2,6 +2,7 @@
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
+#include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,20 @@ void WriteSlowBooklet(const fs::path& folder) {
 }
 
 // Waits until the first spread is in place and the next one's temporary file
-// exists: the run is then surely part way.
-void WaitUntilPartWay(const fs::path& destination) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+// exists, so that the run is surely part way, or until the run has ended.
+// Its one worker makes one spread at a time, so spreads are still to come.
+testing::AssertionResult PartWay(BatchProcess& run, const fs::path& destination) {
     while (!(fs::exists(destination / "01a.png") && !HiddenFiles(destination).empty())) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never got part way";
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (run.Ended()) {
+            return testing::AssertionFailure() << "the run ended before it got part way";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return testing::AssertionSuccess();
+}
+
+BatchCall OneWorkerRun(const std::string& source, const std::string& destination) {
+    return BatchCall{{"-q", "--jobs=1", source, destination}, {}, {}, {}};
 }
 
 // The spreads in place are whole and the first ones of the booklet, in order.
@@ -94,17 +102,21 @@ protected:
 
 ScratchFolder* EndingSignals::source_ = nullptr;
 
-// Ctrl-C or SIGTERM part way: the temporary files go, the spreads in place
-// stay, and the program ends by that signal, as a shell expects.
+// Ctrl-C, SIGTERM, a closed terminal's SIGHUP or a SIGPIPE sent part way:
+// the temporary files go, the spreads in place stay, and the program ends by
+// that signal, as a shell expects.
 TEST_F(EndingSignals, InterruptedRunRemovesItsTemporaryFilesAndEndsByTheSignal) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         ScratchFolder destination;
-        BatchProcess run(BatchCall{{"-q", source_->text(), destination.text()}, {}, {}, {}});
-        WaitUntilPartWay(destination.path());
+        BatchProcess run(OneWorkerRun(source_->text(), destination.text()));
+        ASSERT_TRUE(PartWay(run, destination.path()));
         run.Signal(signal);
         const BatchResult result = run.Wait();
+        EXPECT_EQ(result.exitCode, -1);
         EXPECT_EQ(result.endingSignal, signal);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(HiddenFiles(destination.path()), Names{});
         ExpectWholeFirstSpreads(destination.path());
         EXPECT_LT(fixtures::FolderContent(destination.path()).size(), kPageCount / 2);
@@ -116,16 +128,36 @@ TEST_F(EndingSignals, InterruptedRunRemovesItsTemporaryFilesAndEndsByTheSignal) 
 TEST_F(EndingSignals, LaterRunRemovesTheTemporaryFilesOfAKilledRun) {
     ScratchFolder destination;
     {
-        BatchProcess run(BatchCall{{"-q", source_->text(), destination.text()}, {}, {}, {}});
-        WaitUntilPartWay(destination.path());
+        BatchProcess run(OneWorkerRun(source_->text(), destination.text()));
+        ASSERT_TRUE(PartWay(run, destination.path()));
         run.Signal(SIGKILL);
         EXPECT_EQ(run.Wait().endingSignal, SIGKILL);
     }
     ASSERT_NE(HiddenFiles(destination.path()), Names{});
-    const BatchResult later = RunBatch({"-q", source_->text(), destination.text()});
+    const BatchResult later = RunBatch(OneWorkerRun(source_->text(), destination.text()));
     EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(later.out, batchtest::Lines({kRunDoneText}));
+    EXPECT_EQ(later.err, "");
     EXPECT_EQ(HiddenFiles(destination.path()), Names{});
     EXPECT_EQ(fixtures::FolderContent(destination.path()).size(), kPageCount / 2);
+}
+
+// The destination folder renamed part way: the spread that no longer finds it
+// fails, and the renamed folder keeps whole spreads and no temporary file.
+TEST_F(EndingSignals, DestinationRenamedPartWayKeepsNoTemporaryFile) {
+    ScratchFolder parent;
+    const fs::path destination = parent.path() / "spreads";
+    const fs::path renamed = parent.path() / "renamed";
+    fs::create_directory(destination);
+    BatchProcess run(OneWorkerRun(source_->text(), destination.string()));
+    ASSERT_TRUE(PartWay(run, destination));
+    fs::rename(destination, renamed);
+    const BatchResult result = run.Wait();
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.out, batchtest::Lines({kRunFailedText, kRunDoneText}));
+    EXPECT_EQ(HiddenFiles(renamed), Names{});
+    ExpectWholeFirstSpreads(renamed);
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 } // namespace

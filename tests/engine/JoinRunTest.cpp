@@ -560,14 +560,15 @@ TEST(RunJoin, WindowsSettingsWriteTheSameBytesAsBefore) {
 TEST(RunJoin, RemovesTheTemporaryFilesThatAKilledRunLeft) {
     ScratchFolder source, destination;
     fixtures::WriteBooklet(source.path(), 4);
-    for (const char* name : {".1a.png.AbC123", ".7b.jpg.Old000", ".notes.txt.AbC123", "7b.jpg"}) {
+    for (const char* name : {".vornalis-1a.png.AbC123", ".vornalis-7b.jpg.Old000",
+                             ".vornalis-notes.txt.AbC123", ".1a.png.AbC123", "7b.jpg"}) {
         fixtures::WriteBytes(destination.path() / name, "cut short");
     }
     RecordingObserver observer;
     const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
     EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     EXPECT_EQ(fixtures::FolderContent(destination.path()),
-              (Names{".notes.txt.AbC123", "1a.png", "1b.png", "7b.jpg"}));
+              (Names{".1a.png.AbC123", ".vornalis-notes.txt.AbC123", "1a.png", "1b.png", "7b.jpg"}));
 }
 
 // Every file of a folder and its bytes.

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 const std::string kTooLong = "指定されたパスが長すぎます";
-const std::string kUnsupportedForm = "パスの形式がサポートされていません";
 const std::string kInvalidCharacters = "パスに無効な文字が含まれています";
 const std::string kNotFound = "指定されたパスが見つかりません";
 
@@ -153,36 +152,51 @@ std::string Repeated(const std::string& piece, std::size_t count) {
 }
 
 // Absolute folder texts that do not exist; the length check comes before the
-// existence check, so 259 code points reach "not found" and 260 do not.
+// existence check, so 4095 bytes reach "not found" and 4096 do not. Linux
+// folder names may hold ":" and the characters "<>| as any other.
 const FolderCheckCase kFolderCheckCases[] = {
     {"Empty", "", kInvalidCharacters},
     {"Blank", "   ", kInvalidCharacters},
     {"TabsAndNewline", "\t\n", kInvalidCharacters},
-    {"BlankLongerThanAnyPath", std::string(300, ' '), kInvalidCharacters},
-    {"Absolute259CodePoints", "/" + std::string(258, 'a'), kNotFound},
-    {"Absolute260CodePoints", "/" + std::string(259, 'a'), kTooLong},
-    {"Multibyte259CodePoints", "/" + Repeated("あ", 258), kNotFound},
-    {"Multibyte260CodePoints", "/" + Repeated("あ", 259), kTooLong},
-    {"InvalidBytes259", "/" + std::string(258, '\xFF'), kNotFound},
-    {"InvalidBytes260", "/" + std::string(259, '\xFF'), kTooLong},
-    {"ColonInside", "/tmp/a:b", kUnsupportedForm},
-    {"DriveLetter", "C:/x", kUnsupportedForm},
-    {"ColonBeforeInvalidCharacter", "/tmp/a:b|c", kUnsupportedForm},
-    {"LongBeforeColon", "/" + std::string(300, 'a') + ":", kTooLong},
+    {"BlankLongerThanAnyPath", std::string(5000, ' '), kInvalidCharacters},
+    {"Absolute260Bytes", "/" + std::string(259, 'a'), kNotFound},
+    {"Absolute4095Bytes", "/" + std::string(4094, 'a'), kNotFound},
+    {"Absolute4096Bytes", "/" + std::string(4095, 'a'), kTooLong},
+    {"Multibyte4093Bytes", "/" + Repeated("あ", 1364), kNotFound},
+    {"Multibyte4096Bytes", "/" + Repeated("あ", 1365), kTooLong},
+    {"InvalidBytes4096", "/" + std::string(4095, '\xFF'), kTooLong},
+    {"ColonInside", "/tmp/a:b", kNotFound},
+    {"DriveLetter", "C:/x", kNotFound},
+    {"LongBeforeColon", "/" + std::string(4100, 'a') + ":", kTooLong},
     {"ControlCharacter",
      "/tmp/a\x01"
      "b",
      kInvalidCharacters},
     {"UnitSeparator", "/tmp/a\x1F", kInvalidCharacters},
-    {"QuotationMark", "/tmp/a\"b", kInvalidCharacters},
-    {"LessThan", "/tmp/a<b", kInvalidCharacters},
-    {"GreaterThan", "/tmp/a>b", kInvalidCharacters},
-    {"VerticalBar", "/tmp/a|b", kInvalidCharacters},
+    {"ColonBeforeControlCharacter", "/tmp/a:b\x1F", kInvalidCharacters},
+    {"QuotationMark", "/tmp/a\"b", kNotFound},
+    {"LessThan", "/tmp/a<b", kNotFound},
+    {"GreaterThan", "/tmp/a>b", kNotFound},
+    {"VerticalBar", "/tmp/a|b", kNotFound},
     {"Missing", "/nonexistent-vornalis-folder", kNotFound},
 };
 
 INSTANTIATE_TEST_SUITE_P(SearchFile, FolderCheck, testing::ValuesIn(kFolderCheckCases),
                          [](const testing::TestParamInfo<FolderCheckCase>& info) { return info.param.name; });
+
+// Names a Linux folder may have, and a path deeper than 260 characters, are listed.
+TEST(SearchFile, ListsFoldersNamedAsLinuxAllows) {
+    TemporaryFolder folder;
+    const std::string deep = std::string(90, 'd') + "/" + std::string(90, 'e') + "/" + std::string(90, 'f');
+    for (const std::string& name : {std::string("scans 12:30"), std::string("a\"<>|b"), deep}) {
+        SCOPED_TRACE(name);
+        folder.AddFolder(name);
+        folder.AddFile(name + "/p.png");
+        const std::string text = folder.text() + "/" + name;
+        ASSERT_GT(text.size(), name == deep ? 269u : 0u);
+        EXPECT_EQ(SearchedNames(text), (Names{"p.png"}));
+    }
+}
 
 TEST(SearchFile, FileGivenAsFolderIsNotFound) {
     TemporaryFolder folder;
@@ -211,8 +225,8 @@ TEST(SearchFile, RelativeTextIsMeasuredAgainstTheCurrentDirectory) {
         EXPECT_EQ(SearchedNames("rel"), (Names{"r.png"}));
         // The current directory's text, a "/" and the text make up the length.
         const std::size_t used = folder.text().size() + 1;
-        EXPECT_EQ(FolderTextError(std::string(259 - used, 'a')), kNotFound);
-        EXPECT_EQ(FolderTextError(std::string(260 - used, 'a')), kTooLong);
+        EXPECT_EQ(FolderTextError(std::string(4095 - used, 'a')), kNotFound);
+        EXPECT_EQ(FolderTextError(std::string(4096 - used, 'a')), kTooLong);
     });
 }
 

@@ -214,14 +214,18 @@ TEST_F(SpreadWriteFolder, EncoderFailureLeavesTheOlderFileAndNoTemporaryFile) {
     EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.png"});
 }
 
-TEST_F(SpreadWriteFolder, FailedRenameLeavesNoTemporaryFile) {
+// A folder or a FIFO where the spread goes stays as it is, and no temporary file is left.
+TEST_F(SpreadWriteFolder, FolderOrFifoInTheSpreadsPlaceStaysAndNoTemporaryFileIsLeft) {
     fs::create_directory(dest / "1a.jpg");
     WriteBytes(dest / "1a.jpg" / "inside", "kept");
+    ASSERT_EQ(::mkfifo((dest / "1b.jpg").c_str(), 0644), 0) << std::strerror(errno);
     EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1a", SpreadFormat::jpg),
-              WriteStageMessage("1a.jpg", "JPEG",
-                                std::string("it cannot be put in place: ") + std::strerror(EISDIR)));
-    EXPECT_EQ(Listing(dest), std::vector<std::string>{"1a.jpg"});
+              WriteStageMessage("1a.jpg", "JPEG", "it is a folder, not a regular file"));
+    EXPECT_EQ(WriteFailure(SmallSpread(), dest.string(), "1b", SpreadFormat::jpg),
+              WriteStageMessage("1b.jpg", "JPEG", "it is a FIFO, not a regular file"));
+    EXPECT_EQ(Listing(dest), (std::vector<std::string>{"1a.jpg", "1b.jpg"}));
     EXPECT_EQ(FileText(dest / "1a.jpg" / "inside"), "kept");
+    EXPECT_TRUE(fs::is_fifo(dest / "1b.jpg"));
 }
 
 // A file size limit makes writes fail part way, as a full disk does.

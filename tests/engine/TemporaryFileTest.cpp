@@ -48,37 +48,40 @@ bool IsLockedByAnother(const fs::path& file) {
     return locked;
 }
 
-// Only the temporary files of spreads that no one holds are taken; anything
-// else, however close its name, stays.
+// Only the program's own temporary files of spreads that no one holds are
+// taken; anything else, however close its name, stays: a user's hidden file
+// named like a temporary one included.
 TEST(RemoveAbandonedSpreadFiles, TakesOnlyUnheldTemporaryFilesOfSpreads) {
     ScratchFolder folder;
-    const Names abandoned = {".1a.png.AbC123", ".s012b.jpg.Zz9Zz9", ".2b.bmp.000000",
-                             ".1a.png.1a.png.qwerty"};
+    const Names abandoned = {".vornalis-1a.png.AbC123", ".vornalis-s012b.jpg.Zz9Zz9",
+                             ".vornalis-2b.bmp.000000", ".vornalis-1a.png.1a.png.qwerty"};
     const Names kept = {
-        ".1a.png.AbC12",     // a suffix too short
-        ".1a.png.AbC-23",    // a character no suffix has
-        "1a.png.AbC123",     // not hidden
-        ".notes.txt.AbC123", // not named after a spread
-        ".1c.png.AbC123",    // no side
-        ".a.png.AbC123",     // no sheet number
-        ".1a.PNG.AbC123",    // an extension no spread gets
-        ".1a.png.Held12",    // held by a run
-        "1a.png",            // a spread
-        "target.png",        // what the link below leads to
+        ".vornalis-1a.png.AbC12",     // a suffix too short
+        ".vornalis-1a.png.AbC-23",    // a character no suffix has
+        "vornalis-1a.png.AbC123",     // not hidden
+        ".vornalis-notes.txt.AbC123", // not named after a spread
+        ".vornalis-1c.png.AbC123",    // no side
+        ".vornalis-a.png.AbC123",     // no sheet number
+        ".vornalis-1a.PNG.AbC123",    // an extension no spread gets
+        ".vornalis-1a.png.Held12",    // held by a run
+        ".1a.png.AbC123",             // without the program's mark
+        ".holiday2b.jpg.backup",      // a user's file shaped like a temporary one
+        "1a.png",                     // a spread
+        "target.png",                 // what the link below leads to
     };
     for (const Names* names : {&abandoned, &kept}) {
         for (const std::string& name : *names) {
             fixtures::WriteBytes(folder.path() / name, "");
         }
     }
-    fs::create_directory(folder.path() / ".2a.png.Folder");
-    fs::create_symlink(folder.path() / "target.png", folder.path() / ".3a.png.Linked");
-    const HeldLock held(folder.path() / ".1a.png.Held12");
+    fs::create_directory(folder.path() / ".vornalis-2a.png.Folder");
+    fs::create_symlink(folder.path() / "target.png", folder.path() / ".vornalis-3a.png.Linked");
+    const HeldLock held(folder.path() / ".vornalis-1a.png.Held12");
 
     RemoveAbandonedSpreadFiles(folder.text());
 
     Names expected = kept;
-    expected.insert(expected.end(), {".2a.png.Folder", ".3a.png.Linked"});
+    expected.insert(expected.end(), {".vornalis-2a.png.Folder", ".vornalis-3a.png.Linked"});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(fixtures::FolderContent(folder.path()), expected);
 }
@@ -105,13 +108,34 @@ TEST(TemporaryFile, StaysLockedUntilRenamedOrRemoved) {
     const auto pending = PrepareSpreadFile(spread, folder.text(), "1a", SpreadFormat::png, {});
     const Names temporary = HiddenFiles(folder.path());
     ASSERT_EQ(temporary.size(), 1u);
-    EXPECT_TRUE(temporary.front().starts_with(".1a.png.")) << temporary.front();
+    EXPECT_TRUE(temporary.front().starts_with(".vornalis-1a.png.")) << temporary.front();
     EXPECT_TRUE(IsLockedByAnother(folder.path() / temporary.front()));
     RemoveAbandonedSpreadFiles(folder.text());
     EXPECT_EQ(HiddenFiles(folder.path()), temporary);
     pending->Commit();
     EXPECT_EQ(fixtures::FolderContent(folder.path()), Names{"1a.png"});
     EXPECT_EQ(fixtures::ReadPng(folder.path() / "1a.png").width, 3);
+}
+
+// A destination folder renamed part way keeps no temporary file: each is
+// removed from, or put in place in, the folder it was made in.
+TEST(TemporaryFile, FollowsItsFolderWhenTheFolderIsRenamed) {
+    ScratchFolder parent;
+    const fs::path made = parent.path() / "made";
+    const fs::path moved = parent.path() / "moved";
+    for (const bool putInPlace : {false, true}) {
+        SCOPED_TRACE(putInPlace ? "put in place" : "removed");
+        fs::create_directory(made);
+        {
+            TemporaryFile file(made.string(), "1a.png");
+            fs::rename(made, moved);
+            if (putInPlace) {
+                file.PutInPlace();
+            }
+        }
+        EXPECT_EQ(fixtures::FolderContent(moved), putInPlace ? Names{"1a.png"} : Names{});
+        fs::remove_all(moved);
+    }
 }
 
 // What a program about to end by a signal does: every temporary file goes, and
@@ -125,7 +149,7 @@ TEST(TemporaryFileDeathTest, RemovalForExitTakesEveryFileAndRefusesNewOnes) {
         RemoveTemporaryFilesForExit();
         bool ok = HiddenFiles(folder.path()).empty();
         try {
-            second->RenameTo((folder.path() / "1b.png").string());
+            second->PutInPlace();
             ok = false;
         } catch (const EngineError&) {
         }

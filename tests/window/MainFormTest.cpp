@@ -711,7 +711,11 @@ void MainFormTest::inputDuringARunIsDiscardedAndCloseRefused() {
 
     QCOMPARE(window.runner.calls.load(), 1);
     QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
-    QTest::qWait(50);
+    // Events queued during the run, if any were kept, come before this one.
+    bool queueDrained = false;
+    QMetaObject::invokeMethod(
+        &window.form, [&] { queueDrained = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(queueDrained);
     QCOMPARE(prefix->text(), QString());
     QVERIFY(!window.Get<QCheckBox>("Box_Name")->isChecked());
     QCOMPARE(window.Get<QListWidget>("List_B")->count(), 8);
