@@ -395,10 +395,13 @@ int Act(int argc, char** argv) {
 // success; standard output goes through C's stdio, whose buffer is written
 // out here at the latest.
 bool StandardOutputWritten() {
+    // Output longer than the stream's buffer was partly written already; a
+    // write that failed then left the error flag and, in errno, its cause.
+    const int earlierError = std::ferror(stdout) != 0 ? errno : 0;
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = errno != 0 ? errno : earlierError;
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
