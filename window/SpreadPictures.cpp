@@ -5,7 +5,6 @@
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 #include "raster/RgbRows.h"
-#include "run/BookletArrange.h"
 #include "run/MemoryBudget.h"
 #include "run/SystemFigures.h"
 
@@ -19,20 +18,8 @@
 // One request with the recipe of its spreads, which refers to the request's lists.
 struct SpreadPictures::Job {
     Job(const SpreadPictureRequest& requested, std::vector<std::size_t> spreadsToMake)
-        : request(requested),
-          spreads(std::move(spreadsToMake)), recipe{request.settings.pageList,
-                                                    request.settings.sourceFolderText,
-                                                    vornalis::ArrangeBooklet(
-                                                        request.settings.pageList,
-                                                        request.settings.sourceFolderText,
-                                                        request.settings.binding, request.settings.print),
-                                                    request.settings.binding,
-                                                    request.Nodo,
-                                                    request.settings.print.creep,
-                                                    request.settings.print.rotateBacks,
-                                                    vornalis::PageNumbers::none,
-                                                    0,
-                                                    request.settings.print.signatureSheets} {}
+        : request(requested), spreads(std::move(spreadsToMake)),
+          recipe(vornalis::RecipeOfRun(request.settings, request.Nodo)) {}
 
     const SpreadPictureRequest request;
     const std::vector<std::size_t> spreads;

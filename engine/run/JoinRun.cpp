@@ -105,6 +105,19 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
     return gutterChecked ? StrToInt(gutterText) : 0;
 }
 
+SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
+    return {settings.pageList,
+            settings.sourceFolderText,
+            ArrangeBooklet(settings.pageList, settings.sourceFolderText, settings.binding, settings.print),
+            settings.binding,
+            Nodo,
+            settings.print.creep,
+            settings.print.rotateBacks,
+            settings.print.pageNumbers,
+            PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch),
+            settings.print.signatureSheets};
+}
+
 namespace {
 
 // Gives a raster's buffer room for a page or spread of that many bytes before
@@ -134,18 +147,8 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), recipe_{settings.pageList,
-                                       settings.sourceFolderText,
-                                       ArrangeBooklet(settings.pageList, settings.sourceFolderText,
-                                                      settings.binding, settings.print),
-                                       settings.binding,
-                                       Nodo,
-                                       settings.print.creep,
-                                       settings.print.rotateBacks,
-                                       settings.print.pageNumbers,
-                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch),
-                                       settings.print.signatureSheets},
-          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
+        : settings_(settings), recipe_(RecipeOfRun(settings, Nodo)), pageFiles_(PageFiles(settings)),
+          observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         RemoveAbandonedSpreadFiles(settings_.destFolderText);
