@@ -146,7 +146,7 @@ Length NonNegativeLength(const std::string& option, const std::string& value) {
         try {
             length.pixels = StrToInt(value);
         } catch (const EngineError& error) {
-            throw UsageError{option + " takes a number of pixels: " + error.what()};
+            throw UsageError{option + ": " + error.what()};
         }
     }
     if (IsNegative(length)) {

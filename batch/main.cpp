@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "EndingSignals.h"
 #include "Error.h"
-#include "ErrorDisplay.h"
+#include "ErrorLines.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
 #include "decode/PageProbe.h"
@@ -43,7 +43,6 @@ constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
-constexpr const char* kProgramName = "vornalis-batch";
 constexpr std::uint32_t kFallbackDotsPerInch = 300;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
@@ -51,7 +50,7 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
         return;
     }
     for (const std::string& warning : warnings) {
-        std::cerr << kProgramName << ": warning: " << warning << '\n';
+        WriteErrorLine("warning: " + warning);
     }
 }
 
@@ -105,7 +104,7 @@ void CheckOverlap(const ArrangedBooklet& booklet, const std::vector<std::string>
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
               const std::vector<std::string>& nameList, const CommandLine& line) {
     if (const auto refusal = JoinRefusal(booklet.size())) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     const std::size_t sheetsPerGroup = line.print.signatureSheets;
@@ -272,7 +271,7 @@ void RequireFontIfDrawing(const PrintOptions& print) {
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
-        std::cerr << what << " failed: " << *failure << '\n';
+        WriteErrorLine(std::string(what) + " failed: " + *failure);
     }
 }
 
@@ -306,7 +305,7 @@ int PrintSteps(const CommandLine& line) {
     const PlannedRun run = PlanRun(line);
     const JoinSettings& settings = run.settings;
     if (const auto refusal = JoinRefusal(run.PageCount())) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
@@ -318,7 +317,7 @@ int JoinFolder(const CommandLine& line) {
     JoinSettings& settings = run.settings;
     const std::size_t pageCount = run.PageCount();
     if (const auto refusal = JoinRefusal(pageCount)) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     CheckExtraFiles(settings);
@@ -340,7 +339,7 @@ int JoinFolder(const CommandLine& line) {
         const std::string spreadName = failure->spreadIndex < settings.nameList.size()
                                            ? settings.nameList[failure->spreadIndex]
                                            : "number " + std::to_string(failure->spreadIndex + 1);
-        std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
+        WriteErrorLine("spread " + spreadName + " failed: " + failure->cause);
         closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
@@ -359,7 +358,8 @@ int JoinFolder(const CommandLine& line) {
 }
 
 int RefuseUsage(const UsageError& error) {
-    std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
+    WriteErrorLine(error.problem);
+    std::cerr << kUsageText << kTryHelpText;
     return kExitNotStarted;
 }
 
@@ -385,8 +385,11 @@ int Act(int argc, char** argv) {
         return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
+    } catch (const EngineError& error) {
+        WriteErrorLine(ErrorProblem(error));
+        return kExitNotStarted;
     } catch (const std::exception& error) {
-        std::cerr << ErrorDisplayText(error.what()) << '\n';
+        WriteErrorLine(error.what());
         return kExitNotStarted;
     }
 }
@@ -405,9 +408,8 @@ bool StandardOutputWritten() {
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
-    std::cerr << kProgramName
-              << ": cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
-              << '\n';
+    WriteErrorLine(std::string("cannot write to standard output: ") +
+                   (error != 0 ? std::strerror(error) : "write error"));
     return false;
 }
 
