@@ -42,6 +42,8 @@ enum OptionCode : int {
     kSplitOverlap,
     kBlankBefore,
     kSignature,
+    kKeepColour,
+    kAlign,
     kDuplex,
     kBacks,
     kBacksTurn,
@@ -71,6 +73,8 @@ constexpr option kLongOptions[] = {
     {"split-overlap", required_argument, nullptr, kSplitOverlap},
     {"blank-before", required_argument, nullptr, kBlankBefore},
     {"signature", required_argument, nullptr, kSignature},
+    {"keep-colour", no_argument, nullptr, kKeepColour},
+    {"align", required_argument, nullptr, kAlign},
     {"duplex", required_argument, nullptr, kDuplex},
     {"backs", required_argument, nullptr, kBacks},
     {"backs-turn", no_argument, nullptr, kBacksTurn},
@@ -225,7 +229,21 @@ std::string FileNameValue(const char* option, const char* value) {
     return value;
 }
 
-// The options that put the spreads on sheets of paper; false for any other option.
+PageAlign AlignOf(const std::string& value) {
+    if (value == "top") {
+        return PageAlign::Top;
+    }
+    if (value == "centre" || value == "center") {
+        return PageAlign::Centre;
+    }
+    if (value == "bottom") {
+        return PageAlign::Bottom;
+    }
+    throw UsageError{"--align takes top, centre (or center) or bottom, not " + value};
+}
+
+// The options that put the spreads on sheets of paper and shape how their
+// pages are joined; false for any other option.
 bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPaper:
@@ -237,6 +255,12 @@ bool TakeSheetOption(CommandLine& line, int code, const char* value) {
         break;
     case kMargin:
         line.margin = MarginLength(value);
+        break;
+    case kKeepColour:
+        line.print.keepColour = true;
+        break;
+    case kAlign:
+        line.print.align = AlignOf(value);
         break;
     default:
         return false;

@@ -326,6 +326,9 @@ int JoinFolder(const CommandLine& line) {
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckOverlap(run.booklet, settings.pageList, settings.print);
     CheckMargins(settings.print);
+    if (const auto plan = PlanBookletSheets(settings, Nodo)) {
+        Warn(line, plan->warnings);
+    }
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
                                    std::string(FormatOf(settings.format).extension)));
@@ -398,13 +401,14 @@ int Act(int argc, char** argv) {
 // success; standard output goes through C's stdio, whose buffer is written
 // out here at the latest.
 bool StandardOutputWritten() {
-    // Output longer than the stream's buffer was partly written already; a
-    // write that failed then left the error flag and, in errno, its cause.
-    const int earlierError = std::ferror(stdout) != 0 ? errno : 0;
+    // Output longer than stdio's buffer may have failed already, and errno
+    // still holds why; otherwise the flush below says it.
+    const bool failedAlready = std::ferror(stdout) != 0 || !std::cout;
+    const int earlierError = failedAlready ? errno : 0;
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno != 0 ? errno : earlierError;
+    const int error = earlierError != 0 ? earlierError : errno;
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
