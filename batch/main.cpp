@@ -7,6 +7,7 @@
 #include "ErrorLines.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
+#include "compose/DummyPage.h"
 #include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
@@ -22,6 +23,7 @@
 #include "text/TextDrawing.h"
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
+#include "write/TestSheetPdf.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -44,6 +46,7 @@ constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
 constexpr std::uint32_t kFallbackDotsPerInch = 300;
+constexpr std::uint32_t kDummyDotsPerInch = 150;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     if (line.quiet) {
@@ -158,6 +161,16 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
+// The sheet the dummy booklet's pages and the test sheet are sized by.
+SheetSize PaperOf(const CommandLine& line) {
+    return line.print.sheet.value_or(*ParseSheetSize("A4"));
+}
+
+// A dummy booklet is made at the resolution --dpi gives, else at 150 dpi.
+std::uint32_t DummyDotsPerInch(const CommandLine& line) {
+    return line.resolution ? line.resolution->dotsPerInch : kDummyDotsPerInch;
+}
+
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
 // a sheet of paper, a length in millimetres or inches, or page numbers sized
 // in points.
@@ -171,6 +184,13 @@ bool MeasuresOnPaper(const CommandLine& line) {
 // and sheets and lengths are measured in: the one --dpi gives, or the first
 // page's own; without one, 300 dpi.
 void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    if (settings.dummy) {
+        settings.print.bookletDotsPerInch = DummyDotsPerInch(line);
+        if (line.resolution) {
+            settings.print.spreadResolution = DotsPerInch(line.resolution->dotsPerInch);
+        }
+        return;
+    }
     const bool onPaper = MeasuresOnPaper(line);
     DotsPerInch chosen;
     if (line.resolution) {
@@ -262,10 +282,24 @@ void CheckExtraFiles(const JoinSettings& settings) {
 }
 
 // Text in pictures needs the font before the run starts.
-void RequireFontIfDrawing(const PrintOptions& print) {
-    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+void RequireFontIfDrawing(const JoinSettings& settings) {
+    if (!settings.print.previewFile.empty() || settings.print.pageNumbers != PageNumbers::none ||
+        settings.dummy) {
         RequireTextFont();
     }
+}
+
+// The printer's test sheet, and nothing else.
+int WriteDuplexTest(const CommandLine& line) {
+    RequireTextFont();
+    const SheetSize sheet = PaperOf(line);
+    try {
+        WriteFileAt(line.duplexTestFile, "PDF", [&](ByteSink& sink) { EncodeTestSheetPdf(sheet, sink); }, {});
+    } catch (const EngineError& error) {
+        WriteErrorLine("duplex test failed: " + ErrorProblem(error));
+        return kExitFailedPartWay;
+    }
+    return kExitAllWritten;
 }
 
 // A file written after the spreads that could not be: the spreads stay.
@@ -287,17 +321,23 @@ struct PlannedRun {
 PlannedRun PlanRun(const CommandLine& line) {
     PlannedRun run;
     JoinSettings& settings = run.settings;
-    settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
-    settings.pageList = BuildPageList(settings.sourceFolderText);
     settings.print = line.print;
     settings.binding = line.binding;
     settings.format = line.format;
-    run.booklet = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
-    settings.nameList = BuildNameList(run.booklet.pages.size(), line.naming);
+    if (line.dummyPages) {
+        settings.destFolderText = line.operands.empty() ? std::string() : line.operands[0];
+        settings.dummy = DummyBookletOn(*line.dummyPages, PaperOf(line), DummyDotsPerInch(line));
+        run.booklet.pages = BookletOfRun(settings);
+    } else {
+        settings.sourceFolderText = line.operands[0];
+        settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
+        settings.pageList = BuildPageList(settings.sourceFolderText);
+        Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+        run.booklet = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
+        Warn(line, run.booklet.warnings);
+    }
+    settings.nameList = BuildNameList(run.PageCount(), line.naming);
     settings.maxWorkers = line.jobs;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
-    Warn(line, run.booklet.warnings);
     return run;
 }
 
@@ -321,7 +361,7 @@ int JoinFolder(const CommandLine& line) {
         return kExitNotStarted;
     }
     CheckExtraFiles(settings);
-    RequireFontIfDrawing(settings.print);
+    RequireFontIfDrawing(settings);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckOverlap(run.booklet, settings.pageList, settings.print);
@@ -382,6 +422,9 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
+        if (!line.duplexTestFile.empty()) {
+            return WriteDuplexTest(line);
+        }
         if (line.list) {
             return ListFolder(line);
         }

@@ -34,6 +34,7 @@ namespace vornalis {
 
 namespace {
 
+constexpr const char* kDummyBookletTitle = "Dummy booklet";
 constexpr const char* kStandardOutputPdf = "standard output: PDF file cannot be written: ";
 
 // The message of the exception being handled, whatever its type.
@@ -56,6 +57,10 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
         files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
     return files;
+}
+
+std::size_t SourcePageCount(const JoinSettings& settings) {
+    return settings.dummy ? settings.dummy->pageCount : settings.pageList.size();
 }
 
 std::vector<std::string> SpreadFiles(const JoinSettings& settings) {
@@ -108,11 +113,18 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
                : 0;
 }
 
+std::vector<BookletPage> BookletOfRun(const JoinSettings& settings) {
+    if (settings.dummy) {
+        return PadPages(SourcePageCount(settings), settings.print.padding);
+    }
+    return ArrangeBooklet(settings.pageList, settings.sourceFolderText, settings.binding, settings.print);
+}
+
 SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
     const PrintOptions& print = settings.print;
     return {settings.pageList,
             settings.sourceFolderText,
-            ArrangeBooklet(settings.pageList, settings.sourceFolderText, settings.binding, print),
+            BookletOfRun(settings),
             settings.binding,
             Nodo,
             print.creep,
@@ -122,6 +134,7 @@ SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
             print.keepColour,
             print.align,
             std::nullopt,
+            settings.dummy,
             print.signatureSheets};
 }
 
@@ -426,7 +439,7 @@ private:
 
     void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
         BookletPdf booklet;
-        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.title = settings_.dummy ? kDummyBookletTitle : FolderName(settings_.sourceFolderText);
         booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
         booklet.pages = std::move(pages);
         const FileEncoder encode = [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); };

@@ -217,8 +217,7 @@ std::string Numbered(const PrintSteps& plan, std::string heading, StepWording wo
 
 PrintRun PrintRunOf(const JoinSettings& settings) {
     PrintRun run;
-    run.pageCount =
-        ArrangeBooklet(settings.pageList, settings.sourceFolderText, settings.binding, settings.print).size();
+    run.pageCount = BookletOfRun(settings).size();
     run.binding = settings.binding;
     run.spreadNames = settings.nameList;
     run.spreadExtension = FormatOf(settings.format).extension;

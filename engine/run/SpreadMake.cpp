@@ -25,8 +25,15 @@ void AssignBookletPage(Raster& image, const SpreadRecipe& recipe, const BookletP
     KeepHalf(image, page.part, page.overlap, recipe.binding);
 }
 
-void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
-    if (!page.IsBlank()) {
+// Booklet page k: decoded, or made for a dummy booklet; a blank page is left to the caller.
+void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (page.IsBlank()) {
+        return;
+    }
+    if (recipe.dummy) {
+        MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
+    } else {
         AssignBookletPage(image, recipe, page);
     }
 }
@@ -43,9 +50,11 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
                  std::size_t partnerIndex) {
     const BookletPage& first = recipe.booklet.at(i);
     const BookletPage& second = recipe.booklet.at(partnerIndex);
-    DecodeUnlessBlank(pageI, recipe, first);
-    DecodeUnlessBlank(partner, recipe, second);
-    if (first.IsBlank() && second.IsBlank()) {
+    DecodeUnlessBlank(pageI, recipe, i);
+    DecodeUnlessBlank(partner, recipe, partnerIndex);
+    if (first.IsBlank() && second.IsBlank() && recipe.dummy) {
+        MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
+    } else if (first.IsBlank() && second.IsBlank()) {
         AssignBookletPage(pageI, recipe, FirstPageShown(recipe.booklet));
     }
     if (second.IsBlank()) {
@@ -59,6 +68,13 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
 // Booklet page k beside its partner, as far as its header tells. A half counts
 // as its whole page, which is decoded before it is cut.
 PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
+    if (recipe.dummy) {
+        PageHeader made;
+        made.width = recipe.dummy->width;
+        made.height = recipe.dummy->height;
+        made.bitsPerPixel = 24;
+        return {made, 0};
+    }
     const BookletPage& page = recipe.booklet.at(k);
     if (page.file) {
         return ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
