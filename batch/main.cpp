@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "EndingSignals.h"
 #include "Error.h"
-#include "ErrorDisplay.h"
+#include "ErrorLines.h"
 #include "ProgressReport.h"
 #include "TrapWarnings.h"
 #include "decode/PageProbe.h"
@@ -40,7 +40,6 @@ constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
-constexpr const char* kProgramName = "vornalis-batch";
 constexpr std::uint32_t kFallbackDotsPerInch = 300;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
@@ -48,7 +47,7 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
         return;
     }
     for (const std::string& warning : warnings) {
-        std::cerr << kProgramName << ": warning: " << warning << '\n';
+        WriteErrorLine("warning: " + warning);
     }
 }
 
@@ -56,7 +55,7 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
               const std::vector<std::string>& nameList, Binding binding) {
     if (const auto refusal = JoinRefusal(booklet.size())) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     for (std::size_t i = 0; i < nameList.size(); ++i) {
@@ -206,7 +205,7 @@ void RequireFontIfDrawing(const PrintOptions& print) {
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
-        std::cerr << what << " failed: " << *failure << '\n';
+        WriteErrorLine(std::string(what) + " failed: " + *failure);
     }
 }
 
@@ -233,7 +232,7 @@ JoinSettings SettingsOf(const CommandLine& line) {
 int PrintSteps(const CommandLine& line) {
     const JoinSettings settings = SettingsOf(line);
     if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
@@ -244,7 +243,7 @@ int JoinFolder(const CommandLine& line) {
     JoinSettings settings = SettingsOf(line);
     const std::size_t pageCount = BookletPageCount(settings);
     if (const auto refusal = JoinRefusal(pageCount)) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     CheckExtraFiles(settings);
@@ -265,7 +264,7 @@ int JoinFolder(const CommandLine& line) {
         const std::string spreadName = failure->spreadIndex < settings.nameList.size()
                                            ? settings.nameList[failure->spreadIndex]
                                            : "number " + std::to_string(failure->spreadIndex + 1);
-        std::cerr << "spread " << spreadName << " failed: " << failure->cause << '\n';
+        WriteErrorLine("spread " + spreadName + " failed: " + failure->cause);
         closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
@@ -284,7 +283,8 @@ int JoinFolder(const CommandLine& line) {
 }
 
 int RefuseUsage(const UsageError& error) {
-    std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
+    WriteErrorLine(error.problem);
+    std::cerr << kUsageText << kTryHelpText;
     return kExitNotStarted;
 }
 
@@ -310,8 +310,11 @@ int Act(int argc, char** argv) {
         return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
+    } catch (const EngineError& error) {
+        WriteErrorLine(ErrorProblem(error));
+        return kExitNotStarted;
     } catch (const std::exception& error) {
-        std::cerr << ErrorDisplayText(error.what()) << '\n';
+        WriteErrorLine(error.what());
         return kExitNotStarted;
     }
 }
@@ -327,9 +330,8 @@ bool StandardOutputWritten() {
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
-    std::cerr << kProgramName
-              << ": cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
-              << '\n';
+    WriteErrorLine(std::string("cannot write to standard output: ") +
+                   (error != 0 ? std::strerror(error) : "write error"));
     return false;
 }
 
