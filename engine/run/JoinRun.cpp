@@ -265,6 +265,7 @@ private:
                 slots_[i].areas = side.areas;
                 slots_[i].span = side.span;
                 slots_[i].finished = true;
+                ++made_;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
                 rasters = SpreadRasters();
@@ -292,10 +293,19 @@ private:
     }
 
     // Spread i's share of the cores that the spreads being made leave idle:
-    // all of them for the last spread, or for a run that memory holds to one worker.
-    unsigned EncoderThreads(std::size_t i) const {
-        const auto busy = static_cast<unsigned>(std::min<std::size_t>(workerCount_, slots_.size() - i));
-        return ChooseEncoderThreads({cores_, busy, memoryAtHand_, EstimateSpread(recipe_, i).Total(),
+    // while spreads are still to be taken every worker is busy; after that
+    // only those still making theirs (all the cores for the last spread, or
+    // for a run that memory holds to one worker).
+    unsigned EncoderThreads(std::size_t i) {
+        std::size_t busy = workerCount_;
+        {
+            std::lock_guard lock(mutex_);
+            if (nextSpread_ >= slots_.size()) {
+                busy = std::min(busy, nextSpread_ - made_);
+            }
+        }
+        return ChooseEncoderThreads({cores_, static_cast<unsigned>(std::max<std::size_t>(busy, 1)),
+                                     memoryAtHand_, EstimateSpread(recipe_, i).Total(),
                                      Level7Deflater::MemoryPerThread()});
     }
 
@@ -476,6 +486,7 @@ private:
     std::condition_variable roomAhead_;
     std::vector<SpreadSlot> slots_;
     std::size_t nextSpread_ = 0;
+    std::size_t made_ = 0; // spreads made, their files ready to be put in place
     std::size_t committed_ = 0;
     // Every spread taken holds its temporary file open, and locked, until it is
     // put in place; a bound on how far the workers run ahead of the commits

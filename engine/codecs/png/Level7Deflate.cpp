@@ -23,9 +23,7 @@ constexpr std::uint8_t kHeader[2] = {0x78, 0xDA}; // deflate, 32 KiB window, lev
 } // namespace
 
 Level7Deflater::Level7Deflater(unsigned threads, Output output)
-    : threads_(std::max(1u, threads)), output_(std::move(output)) {
-    buffer_.reserve(static_cast<std::size_t>(kHistoryBytes + threads_ * kChunkBytes + 2 * kBatchMargin));
-}
+    : threads_(std::max(1u, threads)), output_(std::move(output)) {}
 
 Level7Deflater::~Level7Deflater() {
     if (writing_.joinable()) {
@@ -38,8 +36,10 @@ std::uint64_t Level7Deflater::MemoryPerThread() {
     // places where its matches end (at most one every three bytes, sixteen
     // bytes each) and its hash tables; the batch being written meanwhile (its
     // symbols and bytes) and the writer's copy of its bytes; half the
-    // writer's block of at most 16,383 matches of 258 bytes.
-    return kChunkBytes * (1 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 18) + (std::uint64_t{2} << 20);
+    // writer's block of at most 16,383 matches of 258 bytes; the thread's
+    // stack (8 MiB) and the arena glibc reserves for it (64 MiB).
+    return kChunkBytes * (1 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 18) + (std::uint64_t{2} << 20) +
+           (std::uint64_t{72} << 20);
 }
 
 void Level7Deflater::Add(const std::uint8_t* data, std::size_t size) {
