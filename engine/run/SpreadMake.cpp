@@ -150,8 +150,12 @@ SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadR
         MakeTrueColour(LeftImage);
     }
     const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
-    const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
+    const std::int32_t leftWidth = LeftImage.width;
+    const std::int32_t rightWidth = RightImage.width;
+    // The composition refuses a gutter the spread cannot hold, so the right page's start is
+    // worked out only once it has been accepted.
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
+    const SpreadAreas areas{leftWidth, leftWidth + recipe.Nodo, rightWidth};
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
                     recipe.pageNumberPixels);
     return areas;
