@@ -1,5 +1,6 @@
 #include "InputFilters.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QEvent>
@@ -100,11 +101,22 @@ bool InputDiscarder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool InputDiscarder::BelongsToForm(QObject* watched) const {
-    if (watched == form->windowHandle()) {
-        return true;
+    const QWidget* window = nullptr;
+    if (const auto* widget = qobject_cast<QWidget*>(watched)) {
+        window = widget->window();
+    } else if (const auto* handle = qobject_cast<QWindow*>(watched)) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shown = std::find_if(windows.begin(), windows.end(), [&](const QWidget* candidate) {
+            return candidate->windowHandle() == handle;
+        });
+        window = shown != windows.end() ? *shown : nullptr;
     }
-    const auto* widget = qobject_cast<QWidget*>(watched);
-    return widget != nullptr && widget->window() == form;
+    for (; window != nullptr; window = window->parentWidget()) {
+        if (window == form) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool FolderDropFilter::eventFilter(QObject* watched, QEvent* event) {

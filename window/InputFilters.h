@@ -15,9 +15,10 @@ protected:
 };
 
 // Installed on the application while a join runs: everything the user does to
-// the window is dropped, at the window before it reaches a control and at each
-// control, so that nothing is acted on then or replayed afterwards. Painting,
-// moves and resizes still go through.
+// the window, and to the windows it owns (the print settings), is dropped, at
+// the window before it reaches a control and at each control, so that nothing
+// is acted on then or replayed afterwards. Painting, moves and resizes still
+// go through.
 class InputDiscarder final : public QObject {
 public:
     explicit InputDiscarder(QWidget* window) : form(window) {}

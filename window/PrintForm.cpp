@@ -3,6 +3,7 @@
 
 #include "Fonts.h"
 #include "SheetsView.h"
+#include "run/PrintSteps.h"
 
 #include <QHideEvent>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -40,17 +42,38 @@ vornalis::PaperUnits Millimetres(double shown) {
     return std::llround(shown * 10) * (vornalis::kUnitsPerMillimetre / 10);
 }
 
-std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings, std::size_t first,
-                                          std::size_t end) {
-    std::vector<SpreadLabels> labels;
-    for (std::size_t i = first; i < end; ++i) {
-        labels.push_back(LabelsOfSpread(settings, i));
+// The duplex combo box lists the short edge, the long edge, then by hand.
+Duplex DuplexOfItem(int itemIndex) {
+    switch (itemIndex) {
+    case 1:
+        return Duplex::longEdge;
+    case 2:
+        return Duplex::manual;
+    default:
+        return Duplex::shortEdge;
     }
-    return labels;
 }
 
-std::size_t SpreadCount(const vornalis::JoinSettings& settings) {
-    return vornalis::PaddedPageCount(settings.pageList.size(), settings.print.padding) / 2;
+// The backs' order combo box lists the reverse order first, the printers' usual need.
+vornalis::BackOrder BackOrderOfItem(int itemIndex) {
+    return itemIndex == 1 ? vornalis::BackOrder::same : vornalis::BackOrder::reverse;
+}
+
+// The printing steps of the run, or nothing when it cannot be planned.
+QString StepsText(const vornalis::JoinSettings& settings) {
+    try {
+        return QString::fromStdString(
+            vornalis::PrintStepsJapaneseText(vornalis::PlanPrintSteps(vornalis::PrintRunOf(settings))));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+std::vector<SpreadLabels> Slice(const std::vector<SpreadLabels>& labels, std::size_t first,
+                                std::size_t count) {
+    const auto begin = labels.begin() + static_cast<std::ptrdiff_t>(std::min(first, labels.size()));
+    const auto end = labels.begin() + static_cast<std::ptrdiff_t>(std::min(first + count, labels.size()));
+    return {begin, end};
 }
 
 } // namespace
@@ -79,6 +102,7 @@ TForm2::TForm2(QWidget* owner)
     (new QVBoxLayout(largeWindow))->addWidget(largeScroll);
     largeWindow->resize(1020, kLargePictureHeight + 110);
 
+    FollowDuplex();
     picturesDelay.setSingleShot(true);
     picturesDelay.setInterval(kPicturesDelayMilliseconds);
     ConnectHandlers();
@@ -92,10 +116,15 @@ void TForm2::SetDialogs(WindowDialogs* replacement) {
 
 void TForm2::ConnectHandlers() {
     const auto changed = [this] { emit SettingsChanged(); };
-    connect(ui->Cmb_Hakushi, &QComboBox::currentIndexChanged, this, changed);
-    connect(ui->Cmb_Ryomen, &QComboBox::currentIndexChanged, this, changed);
+    for (QComboBox* combo : {ui->Cmb_Hakushi, ui->Cmb_Ryomen, ui->Cmb_Uramen}) {
+        connect(combo, &QComboBox::currentIndexChanged, this, changed);
+    }
+    for (QCheckBox* box : {ui->Box_UraKaiten, ui->Box_Nombre}) {
+        connect(box, &QCheckBox::toggled, this, changed);
+    }
     connect(ui->Edit_Creep, &QDoubleSpinBox::valueChanged, this, changed);
     connect(ui->Edit_Pdf, &QLineEdit::textChanged, this, changed);
+    connect(ui->Cmb_Ryomen, &QComboBox::currentIndexChanged, this, [this] { FollowDuplex(); });
     connect(ui->Button_Pdf, &QPushButton::clicked, this, [this] { Button_PdfClick(); });
     connect(sheets, &SheetsView::SheetClicked, this, [this](std::size_t sheet) { SheetClick(sheet); });
     connect(&picturesDelay, &QTimer::timeout, this, [this] { MakeSmallPictures(); });
@@ -108,11 +137,25 @@ void TForm2::ConnectHandlers() {
             });
 }
 
+// The backs' order and turn matter only to sides printed by hand.
+void TForm2::FollowDuplex() {
+    const bool manual = DuplexOfItem(ui->Cmb_Ryomen->currentIndex()) == Duplex::manual;
+    for (QWidget* control : {static_cast<QWidget*>(ui->Label_Uramen), static_cast<QWidget*>(ui->Cmb_Uramen),
+                             static_cast<QWidget*>(ui->Box_UraKaiten)}) {
+        control->setEnabled(manual);
+    }
+}
+
 PrintSettings TForm2::Settings() const {
     PrintSettings settings;
     settings.padding = PaddingOfItem(ui->Cmb_Hakushi->currentIndex());
     settings.creep = Millimetres(ui->Edit_Creep->value());
-    settings.turnBacks = ui->Cmb_Ryomen->currentIndex() == 1;
+    settings.duplex = DuplexOfItem(ui->Cmb_Ryomen->currentIndex());
+    if (settings.duplex == Duplex::manual) {
+        settings.backs = BackOrderOfItem(ui->Cmb_Uramen->currentIndex());
+        settings.turnBacks = ui->Box_UraKaiten->isChecked();
+    }
+    settings.pageNumbers = ui->Box_Nombre->isChecked();
     settings.pdfFile = ui->Edit_Pdf->text().toStdString();
     return settings;
 }
@@ -133,14 +176,26 @@ TForm2::PictureKey TForm2::KeyOf(const SpreadPictureRequest& run) const {
     return key;
 }
 
+void TForm2::ShowNoSheets(const QString& why) {
+    picturesDelay.stop();
+    smallPictures->Cancel();
+    shownKey.reset();
+    shownLabels.clear();
+    sheets->SetSpreads({}, false);
+    sheets->SetMessage(why);
+    ui->Memo_Tejun->setPlainText(QString());
+    largeWindow->hide();
+}
+
 void TForm2::PreviewRun(const SpreadPictureRequest& run, const QString& refusal) {
     if (!refusal.isEmpty()) {
-        picturesDelay.stop();
-        smallPictures->Cancel();
-        shownKey.reset();
-        sheets->SetSpreads({}, false);
-        sheets->SetMessage(refusal);
-        largeWindow->hide();
+        ShowNoSheets(refusal);
+        return;
+    }
+    try {
+        shownLabels = LabelsOfSpreads(run.settings);
+    } catch (const std::exception& error) {
+        ShowNoSheets(QString::fromStdString(error.what()));
         return;
     }
     const PictureKey key = KeyOf(run);
@@ -148,17 +203,15 @@ void TForm2::PreviewRun(const SpreadPictureRequest& run, const QString& refusal)
     shownRun = run;
     shownKey = key;
     sheets->SetMessage(QString());
-    sheets->SetSpreads(LabelsOfSpreads(run.settings, 0, SpreadCount(run.settings)), picturesHold);
+    sheets->SetSpreads(shownLabels, picturesHold);
+    ui->Memo_Tejun->setPlainText(StepsText(run.settings));
     if (!picturesHold) {
         smallPictures->Cancel();
         picturesDelay.start();
     }
     if (largeSheetIndex && largeWindow->isVisible()) {
-        if (2 * *largeSheetIndex < SpreadCount(run.settings)) {
-            largeSheet->SetSpreads(
-                LabelsOfSpreads(run.settings, 2 * *largeSheetIndex,
-                                std::min(2 * *largeSheetIndex + 2, SpreadCount(run.settings))),
-                picturesHold);
+        if (2 * *largeSheetIndex < shownLabels.size()) {
+            largeSheet->SetSpreads(Slice(shownLabels, 2 * *largeSheetIndex, 2), picturesHold);
             if (!picturesHold) {
                 MakeLargePictures();
             }
@@ -169,7 +222,7 @@ void TForm2::PreviewRun(const SpreadPictureRequest& run, const QString& refusal)
 }
 
 void TForm2::MakeSmallPictures() {
-    std::vector<std::size_t> spreads(SpreadCount(shownRun.settings));
+    std::vector<std::size_t> spreads(shownLabels.size());
     for (std::size_t i = 0; i < spreads.size(); ++i) {
         spreads[i] = i;
     }
@@ -179,7 +232,7 @@ void TForm2::MakeSmallPictures() {
 void TForm2::MakeLargePictures() {
     const std::size_t first = 2 * *largeSheetIndex;
     std::vector<std::size_t> spreads;
-    for (std::size_t i = first; i < std::min(first + 2, SpreadCount(shownRun.settings)); ++i) {
+    for (std::size_t i = first; i < std::min(first + 2, shownLabels.size()); ++i) {
         spreads.push_back(i);
     }
     largePictures->Request(shownRun, std::move(spreads));
@@ -187,10 +240,7 @@ void TForm2::MakeLargePictures() {
 
 void TForm2::SheetClick(std::size_t sheet) {
     largeSheetIndex = sheet;
-    const std::size_t first = 2 * sheet;
-    largeSheet->SetSpreads(
-        LabelsOfSpreads(shownRun.settings, first, std::min(first + 2, SpreadCount(shownRun.settings))),
-        false);
+    largeSheet->SetSpreads(Slice(shownLabels, 2 * sheet, 2), false);
     MakeLargePictures();
     largeWindow->show();
     largeWindow->raise();

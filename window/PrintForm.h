@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrintSettings.h"
+#include "SheetLabels.h"
 #include "SpreadPictures.h"
 #include "WindowDialogs.h"
 
@@ -60,8 +61,10 @@ private:
     };
 
     void ConnectHandlers();
+    void FollowDuplex();
     void Button_PdfClick();
     void SheetClick(std::size_t sheet);
+    void ShowNoSheets(const QString& why);
     void MakeSmallPictures();
     void MakeLargePictures();
     PictureKey KeyOf(const SpreadPictureRequest& run) const;
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<SpreadPictures> largePictures;
     QTimer picturesDelay;
     SpreadPictureRequest shownRun;
+    std::vector<SpreadLabels> shownLabels;
     std::optional<PictureKey> shownKey;
     std::optional<std::size_t> largeSheetIndex;
 };

@@ -6,7 +6,7 @@ namespace {
 
 // Whether the run measures anything on paper, and so needs the booklet's resolution.
 bool MeasuresOnPaper(const PrintSettings& chosen) {
-    return !chosen.pdfFile.empty() || chosen.creep != 0;
+    return !chosen.pdfFile.empty() || chosen.creep != 0 || chosen.pageNumbers;
 }
 
 vornalis::Length OnPaper(vornalis::PaperUnits units) {
@@ -21,7 +21,13 @@ vornalis::Length OnPaper(vornalis::PaperUnits units) {
 void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& settings) {
     vornalis::PrintOptions& print = settings.print;
     print.padding = chosen.padding;
-    print.rotateBacks = chosen.turnBacks;
+    print.rotateBacks = chosen.duplex == Duplex::longEdge;
+    if (chosen.duplex == Duplex::manual) {
+        print.manualDuplex = vornalis::ManualDuplex{chosen.backs, chosen.turnBacks};
+    }
+    if (chosen.pageNumbers) {
+        print.pageNumbers = vornalis::PageNumbers::fold;
+    }
     print.pdfFile = chosen.pdfFile;
     if (!MeasuresOnPaper(chosen)) {
         return;

@@ -1,25 +1,33 @@
 #pragma once
 
+#include "compose/PageNumbers.h"
 #include "lists/BookletPages.h"
 #include "paper/Length.h"
 #include "run/JoinRun.h"
 
 #include <string>
 
+// How the sheets go through the printer: both sides at once, flipped on the
+// short or the long edge, or one side after the other, fed again by hand.
+enum class Duplex { shortEdge, longEdge, manual };
+
 // What the print settings window offers. The defaults are the classic run: a
 // run with them is the run the main window has always made.
 struct PrintSettings {
     vornalis::PagePadding padding = vornalis::PagePadding::None;
     vornalis::PaperUnits creep = 0; // on the innermost sheet
-    bool turnBacks = false;         // printed in duplex bound at the long edge
-    std::string pdfFile;            // the booklet PDF; empty for none
+    Duplex duplex = Duplex::shortEdge;
+    vornalis::BackOrder backs = vornalis::BackOrder::reverse; // by hand: the order the backs print in
+    bool turnBacks = false;                                   // by hand: the backs turned half way
+    bool pageNumbers = false;                                 // at the bottom corner by the fold
+    std::string pdfFile;                                      // the booklet PDF; empty for none
 
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
 };
 
-// The print options of the run for those settings. Lengths on paper become
-// pixels, and the booklet PDF is made, at the first page's own resolution, or
-// at the engine's default when the page records none.
+// The print options of the run for those settings. Lengths on paper and the
+// page numbers are measured, and the booklet PDF is made, at the first page's
+// own resolution, or at the engine's default when the page records none.
 void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& settings);
 
 // How many pages the booklet has for a page count under those settings.

@@ -1,9 +1,9 @@
 #include "SheetLabels.h"
 
 #include "lists/BookletPages.h"
+#include "run/SpreadMake.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -17,22 +17,22 @@ QString PageText(const vornalis::JoinSettings& settings, const vornalis::Booklet
 
 } // namespace
 
-SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t spreadIndex) {
-    const std::vector<vornalis::BookletPage> booklet =
-        vornalis::PadPages(settings.pageList.size(), settings.print.padding);
-    SpreadLabels labels;
-    if (spreadIndex < settings.nameList.size()) {
-        labels.name = QString::fromStdString(settings.nameList[spreadIndex]);
-    }
-    const bool back = vornalis::IsBackOfSheet(spreadIndex);
-    labels.sheetSide = Text(back ? "%1枚目・裏" : "%1枚目・表").arg(vornalis::SheetOfSpread(spreadIndex) + 1);
-    if (spreadIndex < booklet.size() / 2) {
-        const vornalis::PagePair pair = vornalis::PairPages(booklet.size(), spreadIndex, settings.binding);
-        labels.leftPage = PageText(settings, booklet[pair.left]);
-        labels.rightPage = PageText(settings, booklet[pair.right]);
+std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings) {
+    const vornalis::SpreadRecipe recipe = vornalis::RecipeOfRun(settings, 0);
+    const std::size_t pageCount = recipe.booklet.size();
+    std::vector<SpreadLabels> labels(pageCount / 2);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i < settings.nameList.size()) {
+            labels[i].name = QString::fromStdString(settings.nameList[i]);
+        }
+        const bool back = vornalis::IsBackOfSheet(i);
+        labels[i].sheetSide = Text(back ? "%1枚目・裏" : "%1枚目・表").arg(vornalis::SheetOfSpread(i) + 1);
+        const vornalis::PagePair pair = vornalis::PairPages(pageCount, i, recipe.binding);
+        labels[i].leftPage = PageText(settings, recipe.booklet[pair.left]);
+        labels[i].rightPage = PageText(settings, recipe.booklet[pair.right]);
         // A back turned half way shows its right page at the left.
-        if (back && settings.print.rotateBacks) {
-            std::swap(labels.leftPage, labels.rightPage);
+        if (back && recipe.rotateBacks) {
+            std::swap(labels[i].leftPage, labels[i].rightPage);
         }
     }
     return labels;
@@ -40,11 +40,15 @@ SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t 
 
 QString FailureCauseText(const vornalis::JoinSettings& settings, const vornalis::JoinOutcome& outcome) {
     if (const auto& failure = outcome.failure) {
-        const SpreadLabels labels = LabelsOfSpread(settings, failure->spreadIndex);
-        const QString name = labels.name.isEmpty() ? QString::number(failure->spreadIndex + 1) : labels.name;
+        const std::vector<SpreadLabels> labels = LabelsOfSpreads(settings);
+        const std::size_t i = failure->spreadIndex;
+        const QString cause = QString::fromStdString(failure->cause);
+        if (i >= labels.size()) {
+            return Text("見開き %1 を書き出せませんでした: %2").arg(i + 1).arg(cause);
+        }
+        const QString name = labels[i].name.isEmpty() ? QString::number(i + 1) : labels[i].name;
         return Text("見開き %1（%2、%3 と %4）を書き出せませんでした: %5")
-            .arg(name, labels.sheetSide, labels.leftPage, labels.rightPage,
-                 QString::fromStdString(failure->cause));
+            .arg(name, labels[i].sheetSide, labels[i].leftPage, labels[i].rightPage, cause);
     }
     if (outcome.pdfFailure) {
         return Text("冊子のPDFを書き出せませんでした: %1").arg(QString::fromStdString(*outcome.pdfFailure));

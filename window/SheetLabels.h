@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <vector>
 
 // What the preview writes beside the picture of a spread.
 struct SpreadLabels {
@@ -14,8 +15,8 @@ struct SpreadLabels {
     QString rightPage;
 };
 
-// The labels of spread i of the run those settings make.
-SpreadLabels LabelsOfSpread(const vornalis::JoinSettings& settings, std::size_t spreadIndex);
+// The labels of every spread of the run those settings make.
+std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings);
 
 // What went wrong in a run, for the print settings window: the spread, its
 // pages and the reason, or the booklet PDF and the reason; empty when nothing did.

@@ -18,15 +18,8 @@
 // One request with the recipe of its spreads, which refers to the request's lists.
 struct SpreadPictures::Job {
     Job(const SpreadPictureRequest& requested, std::vector<std::size_t> spreadsToMake)
-        : request(requested),
-          spreads(std::move(spreadsToMake)), recipe{request.settings.pageList,
-                                                    request.settings.sourceFolderText,
-                                                    vornalis::PadPages(request.settings.pageList.size(),
-                                                                       request.settings.print.padding),
-                                                    request.settings.binding,
-                                                    request.Nodo,
-                                                    request.settings.print.creep,
-                                                    request.settings.print.rotateBacks} {}
+        : request(requested), spreads(std::move(spreadsToMake)),
+          recipe(vornalis::RecipeOfRun(request.settings, request.Nodo)) {}
 
     const SpreadPictureRequest request;
     const std::vector<std::size_t> spreads;

@@ -104,6 +104,18 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
     return gutterChecked ? StrToInt(gutterText) : 0;
 }
 
+SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
+    return {settings.pageList,
+            settings.sourceFolderText,
+            PadPages(settings.pageList.size(), settings.print.padding),
+            settings.binding,
+            Nodo,
+            settings.print.creep,
+            settings.print.rotateBacks,
+            settings.print.pageNumbers,
+            PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch)};
+}
+
 namespace {
 
 // Gives a raster's buffer room for a page or spread of that many bytes before
@@ -133,16 +145,8 @@ struct SpreadSlot {
 class JoinPipeline {
 public:
     JoinPipeline(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer)
-        : settings_(settings), recipe_{settings.pageList,
-                                       settings.sourceFolderText,
-                                       PadPages(settings.pageList.size(), settings.print.padding),
-                                       settings.binding,
-                                       Nodo,
-                                       settings.print.creep,
-                                       settings.print.rotateBacks,
-                                       settings.print.pageNumbers,
-                                       PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch)},
-          pageFiles_(PageFiles(settings)), observer_(observer), slots_(recipe_.booklet.size() / 2) {}
+        : settings_(settings), recipe_(RecipeOfRun(settings, Nodo)), pageFiles_(PageFiles(settings)),
+          observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
         // Held to the end, so that no other run cleans up or writes here meanwhile.

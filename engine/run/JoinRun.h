@@ -3,6 +3,7 @@
 #include "codecs/Formats.h"
 #include "lists/Binding.h"
 #include "run/PrintOptions.h"
+#include "run/SpreadMake.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,11 @@ std::optional<std::string> ExtraFileRefusal(const JoinSettings& settings, const 
 
 // The gutter width: StrToInt of the text when the gutter box is checked, else 0.
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
+
+// How the run makes the spreads of these settings with a gutter of Nodo
+// pixels, for whatever shows a spread as the run makes it. The recipe refers
+// to the settings' page list and folder text.
+SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo);
 
 // What the run tells while it works. Called on the thread that runs the join.
 class JoinObserver {

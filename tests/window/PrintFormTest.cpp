@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "compose/Preview.h"
 #include "run/JoinRun.h"
+#include "run/PrintSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -121,8 +124,10 @@ private slots:
     void defaultsGiveTodaysFiles();
     void eachSettingReachesTheRun_data();
     void eachSettingReachesTheRun();
+    void manualDuplexOffersItsBacksAndShowsItsSteps();
     void paddingGivesTheNamesOfThePaddedBooklet();
     void cancelledPdfBrowseChangesNothing();
+    void printSettingsTakeNoInputDuringARun();
 
     void previewShowsEverySheetWithItsPages();
     void previewFollowsTheListsAndSettings();
@@ -208,70 +213,161 @@ void PrintFormTest::defaultsGiveTodaysFiles() {
     QVERIFY(written[0] == written[1]);
 }
 
+namespace {
+
+// Sets the print settings' controls as "NAME=VALUE" says: a combo box's item,
+// a check box's state (0 or 1), a length field's figure, or the PDF chosen
+// with its browse button (Button_Pdf=FILE).
+void SetControls(Window& window, TForm2* printForm, const QStringList& settings) {
+    for (const QString& setting : settings) {
+        const QString name = setting.section(QLatin1Char('='), 0, 0);
+        const QString value = setting.section(QLatin1Char('='), 1);
+        if (name == QLatin1String("Button_Pdf")) {
+            window.dialogs.saveFileAnswers = {value};
+            QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
+        } else if (auto* combo = printForm->findChild<QComboBox*>(name)) {
+            combo->setCurrentIndex(value.toInt());
+        } else if (auto* box = printForm->findChild<QCheckBox*>(name)) {
+            box->setChecked(value == QLatin1String("1"));
+        } else if (auto* length = printForm->findChild<QDoubleSpinBox*>(name)) {
+            length->setValue(value.toDouble());
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no control %1").arg(name)));
+        }
+    }
+}
+
+} // namespace
+
 void PrintFormTest::eachSettingReachesTheRun_data() {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<double>("value");
+    QTest::addColumn<QStringList>("settings");
     QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("rotateBacks");
     QTest::addColumn<int>("creep");
+    QTest::addColumn<int>("manualBacks"); // -1 when the printer prints both sides
+    QTest::addColumn<bool>("manualTurn");
+    QTest::addColumn<int>("pageNumbers");
     QTest::addColumn<bool>("pdf");
     const int none = int(vornalis::PagePadding::None);
-    QTest::newRow("nothing changed") << "" << 0.0 << none << false << 0 << false;
-    QTest::newRow("blank pages at the end")
-        << "Cmb_Hakushi" << 1.0 << int(vornalis::PagePadding::End) << false << 0 << false;
+    const int noNumbers = int(vornalis::PageNumbers::none);
+    const int reverse = int(vornalis::BackOrder::reverse);
+    QTest::newRow("nothing changed") << QStringList() << none << false << 0 << -1 << false << noNumbers
+                                     << false;
+    QTest::newRow("blank pages at the end") << QStringList{"Cmb_Hakushi=1"} << int(vornalis::PagePadding::End)
+                                            << false << 0 << -1 << false << noNumbers << false;
     QTest::newRow("blank pages before the back cover")
-        << "Cmb_Hakushi" << 2.0 << int(vornalis::PagePadding::BeforeLast) << false << 0 << false;
+        << QStringList{"Cmb_Hakushi=2"} << int(vornalis::PagePadding::BeforeLast) << false << 0 << -1 << false
+        << noNumbers << false;
     // 2.5 mm at the first page's 600 dpi is 59.06 pixels.
-    QTest::newRow("creep in mm") << "Edit_Creep" << 2.5 << none << false << 59 << false;
-    QTest::newRow("duplex bound at the long edge") << "Cmb_Ryomen" << 1.0 << none << true << 0 << false;
-    QTest::newRow("booklet PDF") << "Button_Pdf" << 0.0 << none << false << 0 << true;
+    QTest::newRow("creep in mm") << QStringList{"Edit_Creep=2.5"} << none << false << 59 << -1 << false
+                                 << noNumbers << false;
+    QTest::newRow("duplex bound at the long edge")
+        << QStringList{"Cmb_Ryomen=1"} << none << true << 0 << -1 << false << noNumbers << false;
+    QTest::newRow("manual duplex") << QStringList{"Cmb_Ryomen=2"} << none << false << 0 << reverse << false
+                                   << noNumbers << false;
+    QTest::newRow("manual duplex, backs in order and turned")
+        << QStringList{"Cmb_Ryomen=2", "Cmb_Uramen=1", "Box_UraKaiten=1"} << none << false << 0
+        << int(vornalis::BackOrder::same) << true << noNumbers << false;
+    QTest::newRow("backs' settings without manual duplex")
+        << QStringList{"Cmb_Ryomen=2", "Cmb_Uramen=1", "Box_UraKaiten=1", "Cmb_Ryomen=0"} << none << false
+        << 0 << -1 << false << noNumbers << false;
+    QTest::newRow("page numbers") << QStringList{"Box_Nombre=1"} << none << false << 0 << -1 << false
+                                  << int(vornalis::PageNumbers::fold) << false;
+    QTest::newRow("booklet PDF") << QStringList{"Button_Pdf=booklet.pdf"} << none << false << 0 << -1 << false
+                                 << noNumbers << true;
 }
 
 void PrintFormTest::eachSettingReachesTheRun() {
-    QFETCH(QString, control);
-    QFETCH(double, value);
+    QFETCH(QStringList, settings);
     QFETCH(int, padding);
     QFETCH(bool, rotateBacks);
     QFETCH(int, creep);
+    QFETCH(int, manualBacks);
+    QFETCH(bool, manualTurn);
+    QFETCH(int, pageNumbers);
     QFETCH(bool, pdf);
     Window window;
     std::optional<vornalis::PrintOptions> received;
-    window.form.SetJoinRunner(
-        [&](const vornalis::JoinSettings& settings, std::int32_t, vornalis::JoinObserver&) {
-            received = settings.print;
-            return vornalis::JoinOutcome{};
-        });
+    window.form.SetJoinRunner([&](const vornalis::JoinSettings& run, std::int32_t, vornalis::JoinObserver&) {
+        received = run.print;
+        return vornalis::JoinOutcome{};
+    });
     QVERIFY(window.Show());
     QTemporaryDir source;
     WritePages(source.path(), 4);
-    // A first page recording 600 dots per inch: lengths on paper and the PDF are measured at it.
+    // A first page recording 600 dots per inch: lengths on paper, page numbers
+    // and the PDF are measured at it.
     QImage first(QDir(source.path()).filePath(QStringLiteral("p01.png")));
     first.setDotsPerMeterX(23622);
     first.setDotsPerMeterY(23622);
     QVERIFY(first.save(QDir(source.path()).filePath(QStringLiteral("p01.png"))));
     window.ChooseSource(source.path());
     TForm2* printForm = OpenPrintForm(window);
-    const QString pdfFile = QDir(source.path()).filePath(QStringLiteral("booklet.pdf"));
-    if (control == QLatin1String("Button_Pdf")) {
-        window.dialogs.saveFileAnswers = {pdfFile};
-        QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
-        QCOMPARE(Find<QLineEdit>(printForm, "Edit_Pdf")->text(), pdfFile);
-    } else if (auto* combo = printForm->findChild<QComboBox*>(control)) {
-        combo->setCurrentIndex(int(value));
-    } else if (auto* length = printForm->findChild<QDoubleSpinBox*>(control)) {
-        length->setValue(value);
-    }
+    settings.replaceInStrings(QStringLiteral("booklet.pdf"), QDir(source.path()).filePath("booklet.pdf"));
+    SetControls(window, printForm, settings);
 
     QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
     QVERIFY(received.has_value());
     QCOMPARE(int(received->padding), padding);
     QCOMPARE(received->rotateBacks, rotateBacks);
     QCOMPARE(received->creep, creep);
-    QCOMPARE(received->pdfFile, pdf ? pdfFile.toStdString() : std::string());
-    const bool onPaper = pdf || creep != 0;
+    QCOMPARE(received->manualDuplex.has_value(), manualBacks >= 0);
+    if (received->manualDuplex) {
+        QCOMPARE(int(received->manualDuplex->backs), manualBacks);
+        QCOMPARE(received->manualDuplex->turnBacks, manualTurn);
+    }
+    QCOMPARE(int(received->pageNumbers), pageNumbers);
+    const std::string pdfFile = QDir(source.path()).filePath("booklet.pdf").toStdString();
+    QCOMPARE(received->pdfFile, pdf ? pdfFile : std::string());
+    const bool onPaper = pdf || creep != 0 || pageNumbers != int(vornalis::PageNumbers::none);
     QCOMPARE(received->bookletDotsPerInch, onPaper ? 600u : vornalis::PrintOptions().bookletDotsPerInch);
     QVERIFY(received->previewFile.empty());
     QVERIFY(!received->spreadResolution);
+}
+
+// The backs' order and turn are offered only for sides printed by hand; the
+// steps below the preview are the engine's for the settings of the moment.
+void PrintFormTest::manualDuplexOffersItsBacksAndShowsItsSteps() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* duplex = Find<QComboBox>(printForm, "Cmb_Ryomen");
+    QCOMPARE(duplex->count(), 3);
+    auto* steps = Find<QPlainTextEdit>(printForm, "Memo_Tejun");
+    QVERIFY(steps->isReadOnly());
+    const auto expectedSteps = [&] {
+        vornalis::JoinSettings run;
+        run.pageList = {"p01.png", "p02.png", "p03.png", "p04.png",
+                        "p05.png", "p06.png", "p07.png", "p08.png"};
+        run.nameList = {"1a", "1b", "2a", "2b"};
+        run.sourceFolderText = source.path().toStdString();
+        ApplyPrintSettings(printForm->Settings(), run);
+        return QString::fromStdString(
+            vornalis::PrintStepsJapaneseText(vornalis::PlanPrintSteps(vornalis::PrintRunOf(run))));
+    };
+    QVERIFY(!steps->toPlainText().isEmpty());
+    QCOMPARE(steps->toPlainText(), expectedSteps());
+
+    for (int item = 0; item < duplex->count(); ++item) {
+        duplex->setCurrentIndex(item);
+        for (const char* name : {"Cmb_Uramen", "Box_UraKaiten"}) {
+            QCOMPARE(Find<QWidget>(printForm, name)->isEnabled(), item == 2);
+        }
+        QCOMPARE(steps->toPlainText(), expectedSteps());
+    }
+    const QString manualSteps = steps->toPlainText();
+    SetControls(window, printForm, {"Button_Pdf=/tmp/booklet.pdf"});
+    QVERIFY(steps->toPlainText() != manualSteps);
+    QCOMPARE(steps->toPlainText(), expectedSteps());
+
+    // No steps for a booklet that cannot be made.
+    QTemporaryDir odd;
+    WritePages(odd.path(), 6);
+    window.ChooseSource(odd.path());
+    QCOMPARE(steps->toPlainText(), QString());
 }
 
 // Six pages are refused as they stand, and make a booklet of eight with padding.
@@ -319,6 +415,34 @@ void PrintFormTest::cancelledPdfBrowseChangesNothing() {
     QCOMPARE(window.dialogs.saveCaptions.size(), 1);
     QCOMPARE(pdfField->text(), QStringLiteral("/tmp/kept.pdf"));
     QCOMPARE(printForm->Settings().pdfFile, std::string("/tmp/kept.pdf"));
+}
+
+void PrintFormTest::printSettingsTakeNoInputDuringARun() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 8);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* padding = Find<QComboBox>(printForm, "Cmb_Hakushi");
+    bool checkedDuringRun = false;
+    QTimer::singleShot(0, &window.form, [&] {
+        const auto release = qScopeGuard([&] { window.runner.gate.release(); });
+        QTRY_VERIFY(window.form.IsJoinRunning());
+        padding->setFocus();
+        QTest::keyClick(padding, Qt::Key_Down);
+        QTest::keyClick(printForm->windowHandle(), Qt::Key_Down, Qt::NoModifier);
+        QTest::mouseClick(Find<QPushButton>(printForm, "Button_Pdf"), Qt::LeftButton);
+        QCOMPARE(padding->currentIndex(), 0);
+        QVERIFY(window.dialogs.saveCaptions.isEmpty());
+        checkedDuringRun = true;
+    });
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QVERIFY(checkedDuringRun);
+    QCOMPARE(Items(window.Get<QListWidget>("List_A")), QStringList({"1a", "1b", "2a", "2b"}));
+
+    QTest::keyClick(padding, Qt::Key_Down);
+    QCOMPARE(padding->currentIndex(), 1);
 }
 
 // The engine's own thumbnails, labelled with the spread's name, sheet and side
