@@ -33,13 +33,14 @@ fi
 g++ -O2 -std=c++20 "$here/MakeBooklet.cpp" -lpng -o "$work/make-booklet"
 
 # A set of pages made before (as many files as pages) is used again.
-make_set() { # name kind extension
-    if [ "$(find "$work/$1" -name "*.$3" 2>/dev/null | wc -l)" -eq "$pages" ]; then
+make_set() { # name kind extension [pages width height]
+    local count=${4:-$pages} across=${5:-$width} down=${6:-$height}
+    if [ "$(find "$work/$1" -name "*.$3" 2>/dev/null | wc -l)" -eq "$count" ]; then
         return 1
     fi
     rm -rf "${work:?}/$1" && mkdir -p "$work/$1"
-    echo "making $pages pages of $width x $height in $work/$1 ..." >&2
-    "$work/make-booklet" "$work/$1" "$2" "$pages" "$width" "$height" "$seed"
+    echo "making $count pages of $across x $down in $work/$1 ..." >&2
+    "$work/make-booklet" "$work/$1" "$2" "$count" "$across" "$down" "$seed"
 }
 make_set png rgb-png png || true
 make_set grey grey-png png || true
@@ -53,14 +54,16 @@ fi
 spreads=$((pages / 2))
 
 # One timed run: sets wall (seconds), rss (MB), size (MB of spreads) and status.
+# With address_limit set (kilobytes), the run has no more address space.
 time_run() { # set format jobs...
     local set=$1 format=$2
     shift 2
     local out=$work/out-$set-$format
     rm -rf "$out" && mkdir -p "$out"
     status=ok
-    /usr/bin/time -v -o "$work/time.txt" "$batch" "$@" --format "$format" "$work/$set" "$out" \
-        >/dev/null 2>"$work/err.txt" || status="exit $? ($(tail -n 1 "$work/err.txt"))"
+    (ulimit -v "${address_limit:-unlimited}" && exec /usr/bin/time -v -o "$work/time.txt" "$batch" "$@" \
+        --format "$format" "$work/$set" "$out") >/dev/null 2>"$work/err.txt" ||
+        status="exit $? ($(tail -n 1 "$work/err.txt"))"
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
                n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$work/time.txt")
     rss=$(awk -F': ' '/Maximum resident set size/ { print $2 / 1024 }' "$work/time.txt")
@@ -108,3 +111,26 @@ for set in png jpg; do
         printf '%-10s %-6s %14.2f %14.2f %10.1f %s\n' "$set" "$format" "$plain" "$wall" "${pdf_size:-0}" "$status"
     done
 done
+
+# One spread's cores: a booklet of four A4 pages (two spreads) into PNG with one
+# worker and by default, the 16 pages into PNG and JPG with 1, 2, 4 and 8
+# workers, and with BENCH_LARGE=1 four A3 pages at 1200 dpi under a 4 GB
+# address space (minutes: the pages alone are 840 MB each).
+make_set png4 rgb-png png 4 || true
+echo
+printf '%-12s %-6s %-10s %8s %10s %s\n' pages output workers "wall s" "peak MB" status
+for jobs in 1 default; do
+    time_run png4 PNG $([ "$jobs" = default ] || echo --jobs "$jobs")
+    printf '%-12s %-6s %-10s %8.2f %10.0f %s\n' "4 A4" PNG "$jobs" "$wall" "$rss" "$status"
+done
+for format in PNG JPG; do
+    for jobs in 1 2 4 8; do
+        time_run png "$format" --jobs "$jobs"
+        printf '%-12s %-6s %-10s %8.2f %10.0f %s\n' "16 A4" "$format" "$jobs" "$wall" "$rss" "$status"
+    done
+done
+if [ "${BENCH_LARGE:-}" = 1 ]; then
+    make_set a3 rgb-png png 4 14031 19843 || true
+    address_limit=4000000 time_run a3 PNG
+    printf '%-12s %-6s %-10s %8.2f %10.0f %s\n' "4 A3/1200" PNG "ulimit 4G" "$wall" "$rss" "$status"
+fi

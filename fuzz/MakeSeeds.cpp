@@ -3,7 +3,7 @@
 // the small files of a corpus folder when one is given. The road target gets
 // each of them behind a header that varies the right page and the gutter.
 //
-//     fuzz_seeds OUTPUT [CORPUS]   writes OUTPUT/png, OUTPUT/jpeg, OUTPUT/bmp, OUTPUT/road
+//     fuzz_seeds OUTPUT [CORPUS]   writes OUTPUT/png, OUTPUT/jpeg, OUTPUT/bmp, OUTPUT/deflate, OUTPUT/road
 #include "RoadInput.h"
 #include "codecs/bmp/BmpLayout.h"
 #include "codecs/bmp/BmpWrite.h"
@@ -283,6 +283,27 @@ std::vector<Bytes> RoadSeeds(const Seeds& seeds) {
     return road;
 }
 
+// Streams for the deflate target behind its two leading bytes (chunks, first
+// cut): the PNG seeds as they are, a run of one byte value and noise.
+std::vector<Bytes> DeflateSeeds(const Seeds& seeds) {
+    std::vector<Bytes> streams = seeds.png;
+    streams.emplace_back(3000, std::uint8_t{0x41});
+    Bytes noise(3000);
+    std::uint32_t state = 1;
+    for (auto& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    streams.push_back(noise);
+    std::vector<Bytes> inputs;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        Bytes input{static_cast<std::uint8_t>(i % 8), static_cast<std::uint8_t>(i * 37)};
+        input.insert(input.end(), streams[i].begin(), streams[i].end());
+        inputs.push_back(std::move(input));
+    }
+    return inputs;
+}
+
 } // namespace
 
 } // namespace vornalis::fuzz
@@ -306,6 +327,7 @@ int main(int argc, char** argv) {
         WriteAll(output / "png", seeds.png);
         WriteAll(output / "jpeg", seeds.jpeg);
         WriteAll(output / "bmp", seeds.bmp);
+        WriteAll(output / "deflate", DeflateSeeds(seeds));
         WriteAll(output / "road", RoadSeeds(seeds));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang in build-fuzz/ and runs one of them (or
 # all in turn) for the given number of seconds each:
 #
-#     tools/fuzz.sh png|jpeg|bmp|road|all SECONDS
+#     tools/fuzz.sh png|jpeg|bmp|deflate|road|all SECONDS
 #
 # Seeds come from the test fixtures, the engine's encoders and the small files
 # of ../shared/corpus when it is there. What a target finds goes to
@@ -13,10 +13,10 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build-fuzz"
-TARGETS=(png jpeg bmp road)
+TARGETS=(png jpeg bmp deflate road)
 
 usage() {
-    echo "usage: $0 png|jpeg|bmp|road|all SECONDS" >&2
+    echo "usage: $0 png|jpeg|bmp|deflate|road|all SECONDS" >&2
     exit 2
 }
 
@@ -53,12 +53,13 @@ make_seeds() {
     cat "$ROOT"/fuzz/{png,jpeg,bmp}.dict >"$BUILD_DIR/road.dict"
 }
 
+# The dictionary option of a target; the deflate target's streams are any bytes.
 dictionary() {
-    if [ "$1" = road ]; then
-        echo "$BUILD_DIR/road.dict"
-    else
-        echo "$ROOT/fuzz/$1.dict"
-    fi
+    case "$1" in
+    road) echo "-dict=$BUILD_DIR/road.dict" ;;
+    deflate) ;;
+    *) echo "-dict=$ROOT/fuzz/$1.dict" ;;
+    esac
 }
 
 # Runs one target; its status says whether it found something.
@@ -71,7 +72,7 @@ run_target() {
     echo "== fuzz_$target for $seconds s (log: $log)"
     local status=0
     UBSAN_OPTIONS=print_stacktrace=1 "$BUILD_DIR/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=60 \
-        -rss_limit_mb=2048 -print_final_stats=1 -dict="$(dictionary "$target")" \
+        -rss_limit_mb=2048 -print_final_stats=1 $(dictionary "$target") \
         -artifact_prefix="$findings/" "$corpus" "$BUILD_DIR/seeds/$target" >"$log" 2>&1 || status=$?
     grep -E '^#[0-9]+.*(DONE|pulse|NEW)' "$log" | tail -n 1 || true
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true

@@ -2,9 +2,46 @@
 
 #include "Error.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace vornalis {
+
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// Buffers from this size on are worth whole huge pages.
+bool TakesHugePages(std::size_t bytes) {
+    return bytes >= 2 * kHugePageBytes;
+}
+
+} // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+    if (!TakesHugePages(bytes)) {
+        return ::operator new(bytes);
+    }
+    const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* memory = std::aligned_alloc(kHugePageBytes, rounded);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    // Only advice: without huge pages the buffer works as well, just slower to fault in.
+    static_cast<void>(::madvise(memory, rounded, MADV_HUGEPAGE));
+    return memory;
+}
+
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept {
+    if (TakesHugePages(bytes)) {
+        std::free(memory);
+    } else {
+        ::operator delete(memory);
+    }
+}
 
 std::size_t RowStride(std::int64_t width, int bitsPerPixel) {
     const auto bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);

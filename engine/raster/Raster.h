@@ -33,6 +33,14 @@ struct ColorEntry {
 #endif
 inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_RASTER_PIXEL_BITS;
 
+// Memory for a raster's pixels. Large buffers come in whole huge pages and
+// ask the kernel for them: a fresh spread is then faulted in 2 MiB at a time
+// rather than 4 KiB, which with many workers faulting at once in one process
+// otherwise costs more system time than the spreads take. Raises
+// std::bad_alloc when there is none.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+
 // Makes room for pixel bytes without setting them. Each decoder and the
 // composition write every pixel they keep, so a zero fill first would only
 // touch a huge page's memory twice.
@@ -40,6 +48,8 @@ template <typename T> struct UnsetPixelAllocator : std::allocator<T> {
     UnsetPixelAllocator() = default;
     template <typename U> UnsetPixelAllocator(const UnsetPixelAllocator<U>&) noexcept {}
     template <typename U> struct rebind { using other = UnsetPixelAllocator<U>; };
+    T* allocate(std::size_t count) { return static_cast<T*>(AllocatePixelMemory(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t count) noexcept { FreePixelMemory(memory, count * sizeof(T)); }
     // What resize asks for: the byte is left as the memory holds it.
     template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
     template <typename U, typename... Args> void construct(U* at, Args&&... args) {

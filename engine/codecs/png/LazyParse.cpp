@@ -64,9 +64,11 @@ void LazyParser::Restart(const StreamWindow& window, std::uint64_t start) {
     matchLength_ = kMinMatch - 1;
     matchStart_ = 0;
     // Position 0 of a window stands for no entry: it is the stream's first
-    // byte, which zlib never matches, or lies too far back to match.
+    // byte, which zlib never matches, or lies too far back to match. The last
+    // two bytes of a stream start no string.
     const std::size_t first = pos_ > kWindowSize ? pos_ - kWindowSize : 0;
-    for (std::size_t p = first; p < pos_; ++p) {
+    const std::size_t end = std::min(pos_, window.size > kMinMatch - 1 ? window.size - (kMinMatch - 1) : 0);
+    for (std::size_t p = first; p < end; ++p) {
         Insert(p);
     }
 }

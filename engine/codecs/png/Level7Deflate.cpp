@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 namespace vornalis {
 
@@ -25,14 +27,19 @@ Level7Deflater::Level7Deflater(unsigned threads, Output output)
     buffer_.reserve(static_cast<std::size_t>(kHistoryBytes + threads_ * kChunkBytes + 2 * kBatchMargin));
 }
 
-Level7Deflater::~Level7Deflater() = default;
+Level7Deflater::~Level7Deflater() {
+    if (writing_.joinable()) {
+        writing_.join();
+    }
+}
 
 std::uint64_t Level7Deflater::MemoryPerThread() {
     // A chunk's bytes, its symbols (four bytes each, at most one a byte), the
     // places where its matches end (at most one every three bytes, sixteen
-    // bytes each), its hash tables and the writer's copy of its bytes; half
-    // the writer's block of at most 16,383 matches of 258 bytes.
-    return kChunkBytes * (1 + 4 + 6 + 1) + (std::uint64_t{1} << 18) + (std::uint64_t{2} << 20);
+    // bytes each) and its hash tables; the batch being written meanwhile (its
+    // symbols and bytes) and the writer's copy of its bytes; half the
+    // writer's block of at most 16,383 matches of 258 bytes.
+    return kChunkBytes * (1 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 18) + (std::uint64_t{2} << 20);
 }
 
 void Level7Deflater::Add(const std::uint8_t* data, std::size_t size) {
@@ -52,11 +59,40 @@ void Level7Deflater::Add(const std::uint8_t* data, std::size_t size) {
 
 void Level7Deflater::Finish() {
     RunBatch(true);
+    FinishWriting();
     writer_.Finish(bufferOrigin_ + buffer_.size());
     const std::uint8_t check[4] = {static_cast<std::uint8_t>(adler_ >> 24),
                                    static_cast<std::uint8_t>(adler_ >> 16),
                                    static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
     writer_.output.insert(writer_.output.end(), check, check + 4);
+    Emit();
+}
+
+void Level7Deflater::StartWriting(WriteJob job) {
+    try {
+        writing_ = std::thread([this, job = std::move(job)] {
+            try {
+                Write(job);
+            } catch (...) {
+                writeFailure_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        Write(job);
+    }
+}
+
+void Level7Deflater::FinishWriting() {
+    if (writing_.joinable()) {
+        writing_.join();
+    }
+    if (writeFailure_) {
+        std::rethrow_exception(std::exchange(writeFailure_, nullptr));
+    }
+}
+
+void Level7Deflater::Write(const WriteJob& job) {
+    writer_.Add(job.symbols.data(), job.symbols.size(), job.bytes.data(), job.knownLength);
     Emit();
 }
 
@@ -89,11 +125,20 @@ void Level7Deflater::RunBatch(bool last) {
     } else {
         carrier_ = std::make_unique<LazyParser>(window, 0);
     }
+    WriteJob job;
+    job.knownLength = dataEnd;
+    const std::uint64_t from = handedOn_;
     carrier_ =
         ParseInChunks(std::move(carrier_), window, cuts, [&](const DeflateSymbol* symbols, std::size_t size) {
-            writer_.Add(symbols, size, buffer_.data() + (writer_.Position() - bufferOrigin_), dataEnd);
+            job.symbols.insert(job.symbols.end(), symbols, symbols + size);
+            for (std::size_t i = 0; i < size; ++i) {
+                handedOn_ += SymbolSpan(symbols[i]);
+            }
         });
-    Emit();
+    job.bytes.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(from - bufferOrigin_),
+                     buffer_.begin() + static_cast<std::ptrdiff_t>(handedOn_ - bufferOrigin_));
+    FinishWriting();
+    StartWriting(std::move(job));
 
     if (!last) {
         batchStart_ = stop;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vornalis {
@@ -38,7 +40,19 @@ public:
     static std::uint64_t MemoryPerThread();
 
 private:
+    // A batch's symbols for the writer, with the stream bytes they stand for.
+    struct WriteJob {
+        std::vector<DeflateSymbol> symbols;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t knownLength = 0;
+    };
+
     void RunBatch(bool last);
+    // The writer works through one batch on a thread of its own while the
+    // next batch is parsed.
+    void StartWriting(WriteJob job);
+    void FinishWriting();
+    void Write(const WriteJob& job);
     void Emit();
 
     unsigned threads_;
@@ -47,7 +61,10 @@ private:
     std::uint64_t bufferOrigin_ = 0;
     std::uint64_t batchStart_ = 0;
     std::unique_ptr<LazyParser> carrier_;
+    std::uint64_t handedOn_ = 0; // how far the symbols handed to the writer reach
     DeflateBlockWriter writer_;
+    std::thread writing_;
+    std::exception_ptr writeFailure_;
     unsigned long adler_ = 1;
     bool headerWritten_ = false;
 };
