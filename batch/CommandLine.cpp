@@ -137,7 +137,7 @@ Length CreepLength(const std::string& value) {
         try {
             creep.pixels = StrToInt(value);
         } catch (const EngineError& error) {
-            throw UsageError{std::string("--creep takes a number of pixels: ") + error.what()};
+            throw UsageError{std::string("--creep: ") + error.what()};
         }
     }
     if (IsNegative(creep)) {

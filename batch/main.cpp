@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "EndingSignals.h"
 #include "Error.h"
-#include "ErrorDisplay.h"
+#include "ErrorLines.h"
 #include "ProgressReport.h"
 #include "RunChecks.h"
 #include "TrapWarnings.h"
@@ -41,7 +41,6 @@ constexpr int kExitAllWritten = 0;
 constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
-constexpr const char* kProgramName = "vornalis-batch";
 constexpr std::uint32_t kFallbackDotsPerInch = 300;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
@@ -49,7 +48,7 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
         return;
     }
     for (const std::string& warning : warnings) {
-        std::cerr << kProgramName << ": warning: " << warning << '\n';
+        WriteErrorLine("warning: " + warning);
     }
 }
 
@@ -57,7 +56,7 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
               const std::vector<std::string>& nameList, Binding binding) {
     if (const auto refusal = JoinRefusal(booklet.size())) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     for (std::size_t i = 0; i < nameList.size(); ++i) {
@@ -207,7 +206,7 @@ void RequireFontIfDrawing(const PrintOptions& print) {
 // A file written after the spreads that could not be: the spreads stay.
 void ReportExtraFailure(const char* what, const std::optional<std::string>& failure) {
     if (failure) {
-        std::cerr << what << " failed: " << *failure << '\n';
+        WriteErrorLine(std::string(what) + " failed: " + *failure);
     }
 }
 
@@ -234,7 +233,7 @@ JoinSettings SettingsOf(const CommandLine& line) {
 int PrintSteps(const CommandLine& line) {
     const JoinSettings settings = SettingsOf(line);
     if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
@@ -261,7 +260,7 @@ int JoinFolder(const CommandLine& line) {
     JoinSettings settings = SettingsOf(line);
     const std::size_t pageCount = BookletPageCount(settings);
     if (const auto refusal = JoinRefusal(pageCount)) {
-        std::cerr << *refusal << '\n';
+        WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
     CheckDestination(settings.destFolderText);
@@ -282,8 +281,8 @@ int JoinFolder(const CommandLine& line) {
     // Standard output holds the PDF, when it goes there, and nothing else.
     std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
-        std::cerr << "spread " << SpreadName(settings.nameList, failure->spreadIndex)
-                  << " failed: " << failure->cause << '\n';
+        WriteErrorLine("spread " + SpreadName(settings.nameList, failure->spreadIndex) +
+                       " failed: " + failure->cause);
         closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
@@ -302,12 +301,13 @@ int JoinFolder(const CommandLine& line) {
 }
 
 int RefuseRun(const RunRefusal& refusal) {
-    std::cerr << kProgramName << ": " << refusal.problem << '\n';
+    WriteErrorLine(refusal.problem);
     return kExitNotStarted;
 }
 
 int RefuseUsage(const UsageError& error) {
-    std::cerr << kProgramName << ": " << error.problem << '\n' << kUsageText << kTryHelpText;
+    WriteErrorLine(error.problem);
+    std::cerr << kUsageText << kTryHelpText;
     return kExitNotStarted;
 }
 
@@ -335,8 +335,11 @@ int Act(int argc, char** argv) {
         return RefuseUsage(error);
     } catch (const RunRefusal& refusal) {
         return RefuseRun(refusal);
+    } catch (const EngineError& error) {
+        WriteErrorLine(ErrorProblem(error));
+        return kExitNotStarted;
     } catch (const std::exception& error) {
-        std::cerr << ErrorDisplayText(error.what()) << '\n';
+        WriteErrorLine(error.what());
         return kExitNotStarted;
     }
 }
@@ -352,9 +355,8 @@ bool StandardOutputWritten() {
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }
-    std::cerr << kProgramName
-              << ": cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write error")
-              << '\n';
+    WriteErrorLine(std::string("cannot write to standard output: ") +
+                   (error != 0 ? std::strerror(error) : "write error"));
     return false;
 }
 

@@ -136,6 +136,8 @@ void TForm1::ConnectHandlers() {
 void TForm1::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const vornalis::EngineError& error) {
+        dialogs->ShowError(this, QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
     } catch (const std::exception& error) {
         dialogs->ShowError(this, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
     }
@@ -349,8 +351,8 @@ void TForm1::UpdatePreview() {
     }
     try {
         run.Nodo = vornalis::GutterWidth(ui->Box_Nodo->isChecked(), ui->Edit_Nodo->text().toStdString());
-    } catch (const std::exception& error) {
-        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.what())));
+    } catch (const vornalis::EngineError& error) {
+        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
         return;
     }
     run.settings = JoinSettingsFromControls();

@@ -39,8 +39,8 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
-        throw EngineError(entry + ": " + std::string(format->name) +
-                          " page cannot be decoded: " + error.what());
+        throw EngineError({ErrorSubject::Kind::page, entry},
+                          std::string(format->name) + " page cannot be decoded: " + error.what());
     }
 }
 

@@ -26,9 +26,10 @@ constexpr const char* kTooManyDigitsText = "桁数が大きすぎます";
 // for, else as many digits as the number of spreads has.
 std::int32_t DigitCount(std::size_t spreadCount, const NamingOptions& options) {
     if (options.fixedDigits && !options.digitsText.empty()) {
-        const std::int32_t typed = StrToInt(options.digitsText);
+        const std::int32_t typed =
+            AboutSubject({ErrorSubject::Kind::digitsText}, [&] { return StrToInt(options.digitsText); });
         if (typed > kMaxDigitCount) {
-            throw EngineError(kTooManyDigitsText);
+            throw EngineError({ErrorSubject::Kind::digitsText}, kTooManyDigitsText);
         }
         return typed;
     }

@@ -142,7 +142,8 @@ std::unique_ptr<icu::Collator> PageNameCollator() {
 } // namespace
 
 void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
-    const std::string folder = CheckedFolder(SearchDir);
+    const std::string folder =
+        AboutSubject({ErrorSubject::Kind::folder, SearchDir}, [&] { return CheckedFolder(SearchDir); });
     for (const std::string& entry : FilesInFolder(folder, SearchDir)) {
         if (IsPageExtension(ExtensionOf(entry))) {
             NameList.push_back(BareFileName(entry));

@@ -7,6 +7,26 @@
 
 namespace vornalis {
 
+// A bit-field channel's value of `bits` bits widened to 8 bits, as the drawing
+// layer widens the channels of bit-field bitmaps: by repeating its bits, so
+// that 0 stays 0 and the top level becomes 255 (5-bit 3 gives 24, 31 gives
+// 255; 6-bit 3 gives 12). A channel wider than 8 bits keeps its top 8 bits.
+constexpr std::uint8_t WidenChannel(std::uint32_t value, int bits) {
+    if (bits <= 0) {
+        return 0;
+    }
+    if (bits >= 8) {
+        return static_cast<std::uint8_t>(value >> (bits - 8));
+    }
+    std::uint32_t repeated = 0;
+    int filled = 0;
+    while (filled < 8) {
+        repeated = (repeated << bits) | value;
+        filled += bits;
+    }
+    return static_cast<std::uint8_t>(repeated >> (filled - 8));
+}
+
 // A channel of a 16-bit word: where its mask sits and how wide it is.
 struct MaskChannel {
     int shift = 0;
@@ -18,23 +38,8 @@ struct MaskChannel {
         : shift(channelMask & 0xFFFF ? std::countr_zero(channelMask & 0xFFFF) : 0),
           bits(std::popcount(channelMask & 0xFFFF)), mask(channelMask & 0xFFFF) {}
 
-    // Widens the channel's value to 8 bits by repeating its bits (5-bit 31 gives 255).
-    std::uint8_t ToByte(std::uint32_t word) const {
-        if (bits == 0) {
-            return 0;
-        }
-        const std::uint32_t value = (word & mask) >> shift;
-        if (bits >= 8) {
-            return static_cast<std::uint8_t>(value >> (bits - 8));
-        }
-        std::uint32_t repeated = 0;
-        int filled = 0;
-        while (filled < 8) {
-            repeated = (repeated << bits) | value;
-            filled += bits;
-        }
-        return static_cast<std::uint8_t>(repeated >> (filled - 8));
-    }
+    // The channel's value widened to 8 bits.
+    std::uint8_t ToByte(std::uint32_t word) const { return WidenChannel((word & mask) >> shift, bits); }
 
     // The channel's part of a word for an 8-bit value: its top bits.
     std::uint16_t FromByte(std::uint8_t byte) const {

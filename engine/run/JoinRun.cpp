@@ -101,7 +101,9 @@ std::optional<std::string> JoinRefusal(std::size_t pageCount) {
 }
 
 std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
-    return gutterChecked ? StrToInt(gutterText) : 0;
+    return gutterChecked
+               ? AboutSubject({ErrorSubject::Kind::gutterText}, [&] { return StrToInt(gutterText); })
+               : 0;
 }
 
 SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
@@ -393,8 +395,8 @@ private:
     // The writer itself refuses pages and what is not a regular file.
     void RefuseExtraFile(const std::string& path, const std::string& formatName) const {
         if (IsOneOfTheSpreadFiles(settings_, FollowLinks(path))) {
-            throw EngineError(path + ": " + formatName + " file cannot be written: it is " +
-                              kOneOfTheSpreads);
+            throw EngineError({ErrorSubject::Kind::file, path},
+                              formatName + " file cannot be written: it is " + kOneOfTheSpreads);
         }
     }
 

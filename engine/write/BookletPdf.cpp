@@ -28,7 +28,7 @@ constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // The cause of a failure names the spread file.
 [[noreturn]] void FailWithSpreadFile(const std::string& path, const std::string& why) {
-    throw EngineError(path + ": " + why);
+    throw EngineError({ErrorSubject::Kind::file, path}, why);
 }
 
 std::vector<std::uint8_t> ReadSpreadFile(const std::string& path) {

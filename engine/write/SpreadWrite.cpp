@@ -58,8 +58,8 @@ auto InWriteStage(const FileFormat& format, const std::string& tmpFileName, Step
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
-        throw EngineError(tmpFileName + std::string(format.extension) + ": " + std::string(format.name) +
-                          " spread cannot be written: " + error.what());
+        throw EngineError({ErrorSubject::Kind::spread, tmpFileName + std::string(format.extension)},
+                          std::string(format.name) + " spread cannot be written: " + error.what());
     }
 }
 
@@ -162,9 +162,11 @@ void WriteFileAt(const std::string& path, const std::string& formatName, const F
                                       [&name](const std::string& finalName) { return finalName == name; });
         EncodedFile(encode, folder, name, pageFiles).Commit();
     } catch (const std::bad_alloc&) {
-        throw EngineError(path + ": " + formatName + " file cannot be written: there is not enough memory");
+        throw EngineError({ErrorSubject::Kind::file, path},
+                          formatName + " file cannot be written: there is not enough memory");
     } catch (const std::exception& error) {
-        throw EngineError(path + ": " + formatName + " file cannot be written: " + error.what());
+        throw EngineError({ErrorSubject::Kind::file, path},
+                          formatName + " file cannot be written: " + error.what());
     }
 }
 

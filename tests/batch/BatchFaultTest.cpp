@@ -3,6 +3,7 @@
 // process with its own limits; every run must end with its usual messages,
 // leave only whole spread files and lose no page.
 
+#include "BatchProcess.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
@@ -34,6 +35,8 @@ namespace vornalis {
 namespace {
 
 namespace fs = std::filesystem;
+using batchtest::ErrorLine;
+using batchtest::Lines;
 using fixtures::ScratchFolder;
 using Arguments = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
@@ -138,14 +141,6 @@ BatchResult RunBatch(const Arguments& arguments, const ChildLimits& limits = {})
     return BatchProcess(arguments, limits).Wait();
 }
 
-std::string Lines(const Names& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
 std::string LastLine(const std::string& text) {
     const std::string lines = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
     return lines.substr(lines.rfind('\n') == std::string::npos ? 0 : lines.rfind('\n') + 1);
@@ -216,8 +211,9 @@ bool ExpectEachFormatStopsAt2aForWantOfRoom(const CrampedRunner& runCramped, con
         const std::string formatName = format == "JPG" ? "JPEG" : format;
         EXPECT_EQ(cramped->result.exitCode, 1) << cramped->result.err;
         EXPECT_EQ(cramped->result.out, Lines({kRunFailedText, kRunDoneText}));
-        EXPECT_EQ(LastLine(cramped->result.err), "spread 2a failed: 2a" + extension + ": " + formatName +
-                                                     " spread cannot be written: " + cause);
+        EXPECT_EQ(LastLine(cramped->result.err),
+                  ErrorLine("spread 2a failed: 2a" + extension + ": " + formatName +
+                            " spread cannot be written: " + cause));
         EXPECT_TRUE(cramped->written ==
                     Only(ReadFolder(referenceFolder.path()), {"1a" + extension, "1b" + extension}));
         EXPECT_TRUE(ReadFolder(source.path()) == pagesBefore);
@@ -330,7 +326,7 @@ TEST(BatchFaults, SpreadTooLargeForTheMemoryFailsSayingWhatItNeeds) {
     fixtures::WriteBooklet(source.path(), 8);
     WriteFile(source.path() / "p00.bmp", HugeBmpHeader());
     EXPECT_EQ(LastLine(RunBatch({source.text(), destination.text()}).err),
-              "spread 1a failed: p00.bmp: BMP page cannot be decoded: pixel data is cut short")
+              ErrorLine("spread 1a failed: p00.bmp: BMP page cannot be decoded: pixel data is cut short"))
         << "without a limit";
 }
 
@@ -368,9 +364,9 @@ TEST(BatchFaults, AllocationThatFailsAllTheSameSaysSo) {
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
     const std::string line = LastLine(result.err);
-    EXPECT_TRUE(
-        std::regex_match(line, std::regex("spread 1a failed: it needs more memory than the [0-9]{3} MB "
-                                          "available")))
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex("vornalis-batch: spread 1a failed: it needs more memory than the [0-9]{3} MB "
+                         "available")))
         << line;
     EXPECT_TRUE(fs::is_empty(destination.path()));
 }

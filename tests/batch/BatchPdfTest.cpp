@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using batchtest::Arguments;
 using batchtest::BatchCall;
 using batchtest::BatchResult;
+using batchtest::ErrorLine;
 using batchtest::Lines;
 using batchtest::Names;
 using batchtest::RunBatch;
@@ -282,7 +283,8 @@ TEST(BatchPdf, PdfThatCannotBeWrittenFailsTheRunAfterEverySpread) {
     const BatchResult result = RunBatch({"--pdf", pdf, source.text(), destination.text()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-    EXPECT_NE(result.err.find("PDF failed: " + pdf + ": PDF file cannot be written: "), std::string::npos)
+    EXPECT_NE(result.err.find(ErrorLine("PDF failed: " + pdf + ": PDF file cannot be written: ")),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
 }

@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using batchtest::Arguments;
 using batchtest::BatchResult;
+using batchtest::ErrorLine;
 using batchtest::Lines;
 using batchtest::Names;
 using batchtest::RunBatch;
@@ -220,7 +221,7 @@ TEST(BatchSteps, PrintsTheStepsForTheOptionsAndWritesNothing) {
     const BatchResult unpadded = RunBatch({"--steps", source.text()});
     EXPECT_EQ(unpadded.exitCode, 2);
     EXPECT_TRUE(unpadded.out.empty());
-    EXPECT_EQ(unpadded.err, std::string(kNotMultipleOfFourText) + "\n");
+    EXPECT_EQ(unpadded.err, Lines({ErrorLine(kNotMultipleOfFourText)}));
 }
 
 // A machine without the font refuses, before the run, every run that draws

@@ -178,4 +178,8 @@ std::string Lines(const Names& lines) {
     return text;
 }
 
+std::string ErrorLine(const std::string& problem) {
+    return "vornalis-batch: " + problem;
+}
+
 } // namespace vornalis::batchtest

@@ -67,6 +67,9 @@ BatchResult RunBatch(const BatchCall& call);
 // The lines, each ended by a line feed.
 std::string Lines(const Names& lines);
 
+// An error line as the program writes it, without its line feed.
+std::string ErrorLine(const std::string& problem);
+
 std::string FileText(const std::string& file);
 
 } // namespace vornalis::batchtest

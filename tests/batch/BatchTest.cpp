@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using batchtest::Arguments;
 using batchtest::BatchResult;
+using batchtest::ErrorLine;
 using batchtest::FileText;
 using batchtest::Lines;
 using batchtest::Names;
@@ -60,11 +61,19 @@ TEST(Batch, RunThatCannotStartSaysWhyAndExits2) {
         std::string err;
     };
     const Case cases[] = {
-        {"no pages", 0, {}, std::string(kNoPagesText) + "\n"},
-        {"no pages to pad", 0, {"--pad", "end"}, std::string(kNoPagesText) + "\n"},
-        {"six pages", 6, {}, std::string(kNotMultipleOfFourText) + "\n"},
-        {"empty gutter text", 8, {"--gutter", ""}, "'' は整数ではありません.\n"},
-        {"digit count that is no number", 8, {"--digits", "x"}, "'x' は整数ではありません.\n"},
+        {"no pages", 0, {}, Lines({ErrorLine(kNoPagesText)})},
+        {"no pages to pad", 0, {"--pad", "end"}, Lines({ErrorLine(kNoPagesText)})},
+        {"six pages", 6, {}, Lines({ErrorLine(kNotMultipleOfFourText)})},
+        {"empty gutter text", 8, {"--gutter", ""}, Lines({ErrorLine("--gutter: '' は整数ではありません")})},
+        {"gutter text that is no number",
+         8,
+         {"--gutter", "abc"},
+         Lines({ErrorLine("--gutter: 'abc' は整数ではありません")})},
+        {"digit count that is no number",
+         8,
+         {"--digits", "x"},
+         Lines({ErrorLine("--digits: 'x' は整数ではありません")})},
+        {"digit count too large", 8, {"--digits", "256"}, Lines({ErrorLine("--digits: 桁数が大きすぎます")})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,12 +88,15 @@ TEST(Batch, RunThatCannotStartSaysWhyAndExits2) {
         EXPECT_TRUE(fs::is_empty(destination.path()));
     }
     ScratchFolder scratch;
-    const BatchResult missing = RunBatch({(scratch.path() / "missing").string(), scratch.text()});
+    const std::string missingFolder = (scratch.path() / "missing").string();
+    const BatchResult missing = RunBatch({missingFolder, scratch.text()});
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.err, "指定されたパスが見つかりません.\n");
-    const BatchResult listMissing = RunBatch({"--list", (scratch.path() / "missing").string()});
+    EXPECT_EQ(missing.err, Lines({ErrorLine(missingFolder + ": 指定されたパスが見つかりません")}));
+    const BatchResult listMissing = RunBatch({"--list", missingFolder});
     EXPECT_EQ(listMissing.exitCode, 2);
-    EXPECT_EQ(listMissing.err, "指定されたパスが見つかりません.\n");
+    EXPECT_EQ(listMissing.err, Lines({ErrorLine(missingFolder + ": 指定されたパスが見つかりません")}));
+    const BatchResult blank = RunBatch({"--list", ""});
+    EXPECT_EQ(blank.err, Lines({ErrorLine("'': パスに無効な文字が含まれています")}));
 }
 
 TEST(Batch, JoinsEightPagesIntoFourSpreadsAndSaysOnlyDone) {
@@ -198,7 +210,7 @@ TEST(Batch, UndecodablePageIsNamedInTheFailureLine) {
         const BatchResult result = RunBatch({source.text(), destination.text()});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-        EXPECT_EQ(LastLine(result.err), "spread 2a failed: " + c.page + ": " + c.cause);
+        EXPECT_EQ(LastLine(result.err), ErrorLine("spread 2a failed: " + c.page + ": " + c.cause));
         EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
     }
 }
@@ -236,7 +248,7 @@ TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
         const BatchResult result = RunBatch(arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-        EXPECT_EQ(LastLine(result.err), c.failureLine);
+        EXPECT_EQ(LastLine(result.err), ErrorLine(c.failureLine));
         EXPECT_EQ(fixtures::FolderContent(out), c.written);
         EXPECT_EQ(fixtures::FileText(out / "2b.jpg"), "older spread");
     }
@@ -335,7 +347,7 @@ TEST(Batch, PairsOfAPageCountThatCannotBeJoinedAreRefused) {
         const BatchResult result = RunBatch({"--list", "--pairs", source.text()});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_EQ(result.err, std::string(pages == 0 ? kNoPagesText : kNotMultipleOfFourText) + "\n");
+        EXPECT_EQ(result.err, Lines({ErrorLine(pages == 0 ? kNoPagesText : kNotMultipleOfFourText)}));
     }
 }
 
@@ -417,7 +429,7 @@ TEST(Batch, PreviewThatCannotBeWrittenFailsTheRunAfterEverySpread) {
     const BatchResult result = RunBatch({"--preview", preview, source.text(), destination.text()});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
-    EXPECT_NE(result.err.find("preview failed: " + preview + ": PNG file cannot be written: "),
+    EXPECT_NE(result.err.find(ErrorLine("preview failed: " + preview + ": PNG file cannot be written: ")),
               std::string::npos)
         << result.err;
     EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));

@@ -17,6 +17,7 @@ using batchtest::Arguments;
 using batchtest::BatchCall;
 using batchtest::BatchProcess;
 using batchtest::BatchResult;
+using batchtest::ErrorLine;
 using batchtest::Lines;
 using batchtest::Names;
 using batchtest::RunBatch;
@@ -134,6 +135,7 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         {{"--gutter", "1.5.2mm", "a", "b"}, "--gutter takes " + kLengths + ", not 1.5.2mm"},
         {{"--gutter=2.5px", "a", "b"}, "--gutter takes " + kLengths + ", not 2.5px"},
         {{"--creep=4pt", "a", "b"}, "--creep takes " + kLengths + ", not 4pt"},
+        {{"--creep=abc", "a", "b"}, "--creep: 'abc' は整数ではありません"},
         {{"--creep=-2mm", "a", "b"}, "--creep cannot be negative: -2mm"},
         {{"--paper=A4", "--margin=wide", "a", "b"}, "--margin takes " + kLengths + ", not wide"},
         {{"--paper=A4", "--margin=", "a", "b"}, "--margin takes " + kLengths + ", not "},
@@ -198,7 +200,11 @@ TEST(CommandLine, QuietRunsShowOnlyErrors) {
     };
     const Case cases[] = {
         {"clean run", {"-q"}, false, Lines({kRunDoneText}), ""},
-        {"failed run", {"--quiet"}, true, Lines({kRunFailedText, kRunDoneText}), "spread 1b failed: "},
+        {"failed run",
+         {"--quiet"},
+         true,
+         Lines({kRunFailedText, kRunDoneText}),
+         ErrorLine("spread 1b failed: ")},
         {"listing",
          {"--quiet", "--list"},
          false,

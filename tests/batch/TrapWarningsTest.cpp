@@ -15,6 +15,7 @@ namespace {
 
 using batchtest::Arguments;
 using batchtest::BatchResult;
+using batchtest::ErrorLine;
 using batchtest::Lines;
 using batchtest::Names;
 using batchtest::RunBatch;
@@ -154,8 +155,8 @@ TEST(TrapWarnings, LookalikesAreWarnedOfBeforeTheRunIsRefused) {
     fixtures::WritePage(source.path() / "p07.PNG", 7);
     const BatchResult result = RunBatch({source.text(), destination.text()});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err,
-              std::string(kWarningStart) + Lookalikes("p07.PNG") + "\n" + kNotMultipleOfFourText + "\n");
+    EXPECT_EQ(result.err, std::string(kWarningStart) + Lookalikes("p07.PNG") + "\n" +
+                              ErrorLine(kNotMultipleOfFourText) + "\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "fixtures/Files.h"
 #include "fixtures/LimitedDecode.h"
 #include "raster/Raster.h"
+#include "raster/RgbRows.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -261,7 +262,8 @@ std::vector<UncompressedCase> UncompressedCases() {
             {"ThirtyTwoBitFieldsReordered", f, 32, {{0x30, 0x20, 0x10, 0}}, {}, {0, 0, 0}, false});
     }
     {
-        // 10-10-10-2 in a V5 header: channels scaled to 8 bits, rounded.
+        // 10-10-10-2 in a V5 header: the top 8 bits of each 10-bit channel, the
+        // 2-bit alpha widened by repeating its bits.
         BmpFixture f;
         f.headerSize = 124;
         f.bitCount = 32;
@@ -937,6 +939,50 @@ TEST(BmpSuite, EveryQuestionableFileHasADecidedOutcome) {
         present += entry.path().extension() == ".bmp";
     }
     EXPECT_EQ(listed, present) << "a questionable file has no decision in the table";
+}
+
+// Every level of a 5- and a 6-bit channel, widened to 8 bits by repeating its
+// bits, the same in a 16-bit page (kept as words, widened when drawn) and in a
+// 32-bit bit-field page (widened as it is decoded).
+constexpr std::uint8_t kFiveBitLevels[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
+                                             90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
+                                             181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+constexpr std::uint8_t kSixBitLevels[64] = {0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  44,  48,
+                                            52,  56,  60,  65,  69,  73,  77,  81,  85,  89,  93,  97,  101,
+                                            105, 109, 113, 117, 121, 125, 130, 134, 138, 142, 146, 150, 154,
+                                            158, 162, 166, 170, 174, 178, 182, 186, 190, 195, 199, 203, 207,
+                                            211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
+
+TEST(BmpDecode, FiveAndSixBitChannelsWidenAlikeInSixteenAndThirtyTwoBitPages) {
+    constexpr int kWidth = 64;
+    const std::vector<std::uint32_t> masks = {0xF800, 0x07E0, 0x001F};
+    BmpFixture sixteen;
+    sixteen.bitCount = 16;
+    sixteen.compression = 3;
+    sixteen.masks = masks;
+    sixteen.width = kWidth;
+    BmpFixture thirtyTwo = sixteen;
+    thirtyTwo.bitCount = 32;
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::uint32_t word = (x % 32) << 11 | x << 5 | (31 - x % 32);
+        fixtures::PutU16(sixteen.pixels, word);
+        fixtures::PutU32(thirtyTwo.pixels, word);
+    }
+    const Raster drawn = Decode(sixteen.Build());
+    ASSERT_EQ(drawn.bitsPerPixel, 16);
+    Bytes rgb(kWidth * 3);
+    RgbRowConverter(drawn).Convert(0, rgb.data());
+    const Raster decoded = Decode(thirtyTwo.Build());
+    ASSERT_EQ(decoded.bitsPerPixel, 32);
+    for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t red = kFiveBitLevels[x % 32];
+        const std::uint8_t green = kSixBitLevels[x];
+        const std::uint8_t blue = kFiveBitLevels[31 - x % 32];
+        EXPECT_EQ(Bytes(rgb.begin() + 3 * x, rgb.begin() + 3 * x + 3), (Bytes{red, green, blue}))
+            << "x " << x;
+        const std::uint8_t* pixel = decoded.Row(0) + 4 * x;
+        EXPECT_EQ(Bytes(pixel, pixel + 3), (Bytes{blue, green, red})) << "x " << x;
+    }
 }
 
 } // namespace

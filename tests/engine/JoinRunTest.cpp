@@ -132,6 +132,7 @@ TEST(GutterWidth, ConvertsTheTextOnlyWhenTheBoxIsChecked) {
         ADD_FAILURE() << "an empty gutter text was accepted";
     } catch (const EngineError& error) {
         EXPECT_STREQ(error.what(), "'' は整数ではありません");
+        EXPECT_EQ(error.Subject().kind, ErrorSubject::Kind::gutterText);
     }
 }
 

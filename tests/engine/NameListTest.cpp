@@ -103,6 +103,12 @@ TEST(NameList, RejectedDigitTextRaises) {
     EXPECT_THROW(BuildNameList(8, FixedDigits("99999999999")), EngineError);
     // The digit count is read before any name is made, even when there are none.
     EXPECT_THROW(BuildNameList(0, FixedDigits("x")), EngineError);
+    try {
+        BuildNameList(8, FixedDigits("x"));
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.Reason(), "'x' は整数ではありません");
+        EXPECT_EQ(error.Subject().kind, ErrorSubject::Kind::digitsText);
+    }
 }
 
 TEST(NameList, DigitCountBeyondTheLongestFileNameRaises) {
@@ -113,6 +119,7 @@ TEST(NameList, DigitCountBeyondTheLongestFileNameRaises) {
             ADD_FAILURE() << text << " was accepted";
         } catch (const EngineError& error) {
             EXPECT_STREQ(error.what(), "桁数が大きすぎます") << text;
+            EXPECT_EQ(error.Subject().kind, ErrorSubject::Kind::digitsText) << text;
         }
     }
 }

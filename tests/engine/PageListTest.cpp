@@ -65,13 +65,16 @@ Names SearchedNames(const std::string& folderText) {
     return names;
 }
 
-// The message SearchFile raises for folderText, or none when it lists.
+// The reason SearchFile raises for folderText, or none when it lists. Every
+// failure is about the folder, by the text given.
 std::optional<std::string> FolderTextError(const std::string& folderText) {
     try {
         SearchedNames(folderText);
         return std::nullopt;
     } catch (const EngineError& error) {
-        return std::string(error.what());
+        EXPECT_EQ(error.Subject().kind, ErrorSubject::Kind::folder);
+        EXPECT_EQ(error.Subject().name, folderText);
+        return error.Reason();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "codecs/bmp/BmpLayout.h"
 #include "raster/ByteOrder.h"
+#include "raster/MaskChannel.h"
 #include "raster/PackedIndex.h"
 
 #include <algorithm>
@@ -43,13 +44,6 @@ bool IsOs2V2HeaderSize(std::uint32_t size) {
     return size == 16 || size == 64;
 }
 
-struct Masks {
-    std::uint32_t red = 0;
-    std::uint32_t green = 0;
-    std::uint32_t blue = 0;
-    std::uint32_t alpha = 0;
-};
-
 // What the headers say, checked against the file's length.
 struct Layout {
     std::int64_t width = 0;
@@ -58,7 +52,7 @@ struct Layout {
     int bitCount = 0;
     std::uint32_t compression = kRgb;
     bool core = false;
-    Masks masks;
+    BitFieldMasks masks;
     std::size_t tableOffset = 0;
     std::size_t tableEntries = 0;
     std::size_t entrySize = 4;
@@ -70,7 +64,7 @@ bool IsContiguous(std::uint32_t mask) {
     return (shifted & (shifted + 1)) == 0;
 }
 
-void CheckMasks(const Masks& masks, int bitCount) {
+void CheckMasks(const BitFieldMasks& masks, int bitCount) {
     const std::uint32_t colorMasks[] = {masks.red, masks.green, masks.blue};
     for (const std::uint32_t mask : colorMasks) {
         if (mask == 0) {
@@ -259,24 +253,20 @@ void WidenTwoBitRows(const std::uint8_t* pixels, std::size_t fileStride, const L
     }
 }
 
-// One bit-field channel scaled to 8 bits, rounding to the nearest level.
+// One bit-field channel of a 32-bit pixel, widened to 8 bits as a 16-bit
+// raster's channels are.
 class Channel {
 public:
     explicit Channel(std::uint32_t mask)
-        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), max_(mask >> shift_) {}
+        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)),
+          bits_(static_cast<int>(std::bit_width(mask >> shift_))) {}
 
-    std::uint8_t Extract(std::uint32_t pixel) const {
-        const std::uint64_t value = (pixel & mask_) >> shift_;
-        if (max_ == 0xFF || max_ == 0) {
-            return static_cast<std::uint8_t>(value);
-        }
-        return static_cast<std::uint8_t>((value * 255 + max_ / 2) / max_);
-    }
+    std::uint8_t Extract(std::uint32_t pixel) const { return WidenChannel((pixel & mask_) >> shift_, bits_); }
 
 private:
     std::uint32_t mask_;
     int shift_;
-    std::uint64_t max_;
+    int bits_;
 };
 
 void ConvertBitFieldRows(const std::uint8_t* pixels, const Layout& layout, Raster& page) {

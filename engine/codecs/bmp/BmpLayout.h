@@ -19,4 +19,13 @@ inline constexpr std::uint32_t kJpeg = 4;
 inline constexpr std::uint32_t kPng = 5;
 inline constexpr std::uint32_t kAlphaBitFields = 6;
 
+// The channel masks of a bit-field file; alpha only where the file gives one.
+struct BitFieldMasks {
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+    std::uint32_t alpha = 0;
+    friend bool operator==(const BitFieldMasks&, const BitFieldMasks&) = default;
+};
+
 } // namespace vornalis::bmp

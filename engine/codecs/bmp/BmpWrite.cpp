@@ -45,31 +45,30 @@ std::uint32_t ColorsUsedField(int bits, std::size_t entries) {
     return full ? 0 : static_cast<std::uint32_t>(entries);
 }
 
-using Masks = std::array<std::uint32_t, 3>;
-constexpr Masks kMasks565 = {0xF800, 0x07E0, 0x001F};
+constexpr BitFieldMasks kMasks565 = {0xF800, 0x07E0, 0x001F, 0};
 
-Masks RasterMasks(const Raster& spread) {
-    return {spread.redMask, spread.greenMask, spread.blueMask};
+BitFieldMasks RasterMasks(const Raster& spread) {
+    return {spread.redMask, spread.greenMask, spread.blueMask, 0};
 }
 
 // A 16-bit file is written with the masks its page brought, else as 5-6-5.
-Masks MasksWritten(const Raster& spread) {
+BitFieldMasks MasksWritten(const Raster& spread) {
     return spread.traits.masksFromFile ? RasterMasks(spread) : kMasks565;
 }
 
 // Every 16-bit word under the raster's masks as a word under the masks written;
 // empty when they are the same.
 std::vector<std::uint16_t> SixteenBitWordMap(const Raster& spread) {
-    const Masks from = RasterMasks(spread);
-    const Masks to = MasksWritten(spread);
-    if (spread.bitsPerPixel != 16 || from == to || from == Masks{}) {
+    const BitFieldMasks from = RasterMasks(spread);
+    const BitFieldMasks to = MasksWritten(spread);
+    if (spread.bitsPerPixel != 16 || from == to || from == BitFieldMasks{}) {
         return {};
     }
     std::vector<std::uint16_t> map(0x10000);
     for (std::uint32_t word = 0; word < map.size(); ++word) {
         std::uint32_t mapped = 0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            mapped |= MaskChannel(to[c]).FromByte(MaskChannel(from[c]).ToByte(word));
+        for (const auto channel : {&BitFieldMasks::red, &BitFieldMasks::green, &BitFieldMasks::blue}) {
+            mapped |= MaskChannel(to.*channel).FromByte(MaskChannel(from.*channel).ToByte(word));
         }
         map[word] = static_cast<std::uint16_t>(mapped);
     }
@@ -122,7 +121,8 @@ void PutHeaders(const Raster& spread, const FileLayout& layout, std::vector<std:
     AppendLittleEndian32(out, ColorsUsedField(spread.bitsPerPixel, layout.entries));
     AppendLittleEndian32(out, 0); // every colour is important
     if (bitFields) {
-        for (const std::uint32_t mask : MasksWritten(spread)) {
+        const BitFieldMasks masks = MasksWritten(spread);
+        for (const std::uint32_t mask : {masks.red, masks.green, masks.blue}) {
             AppendLittleEndian32(out, mask);
         }
     }

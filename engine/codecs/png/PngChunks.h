@@ -2,6 +2,7 @@
 
 #include "raster/ByteOrder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,8 @@ struct PngChunkView {
     const std::uint8_t* type = nullptr;
     std::size_t length = 0;
     const std::uint8_t* data = nullptr;
-    bool whole = false; // the bytes at hand hold all its data
+    std::size_t atHand = 0; // bytes at hand from its data on, at most its length
+    bool whole = false;     // the bytes at hand hold all its data
 
     bool Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
 };
@@ -34,6 +36,7 @@ template <typename Visit> void VisitPngChunks(std::span<const std::uint8_t> byte
         chunk.length = LoadBigEndian32(bytes.data() + offset);
         chunk.type = bytes.data() + offset + 4;
         chunk.data = bytes.data() + offset + 8;
+        chunk.atHand = std::min<std::size_t>(chunk.length, bytes.size() - offset - 8);
         chunk.whole = chunk.length <= bytes.size() - offset - kPngChunkOverhead;
         if (!visit(chunk)) {
             return;

@@ -1,6 +1,7 @@
 #include "codecs/png/PngDecode.h"
 
 #include "Error.h"
+#include "codecs/png/PngChunks.h"
 #include "raster/ByteOrder.h"
 #include "raster/PackedIndex.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vornalis {
@@ -144,28 +146,20 @@ struct ChunkSurvey {
     bool emptyTransparency = false;   // a tRNS chunk with no entry before the image data
 };
 
-ChunkSurvey SurveyChunks(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kSignatureSize = 8;
-    constexpr std::size_t kChunkHeaderSize = 8; // length, type
-    constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
+ChunkSurvey SurveyChunks(std::span<const std::uint8_t> file) {
     ChunkSurvey survey;
     bool imageDataSeen = false;
-    for (std::size_t offset = kSignatureSize; offset + kChunkOverhead <= size;) {
-        const std::uint32_t length = LoadBigEndian32(data + offset);
-        const std::uint8_t* type = data + offset + 4;
-        if (std::memcmp(type, "IDAT", 4) == 0) {
+    VisitPngChunks(file, [&](const PngChunkView& chunk) {
+        if (chunk.Is("IDAT")) {
             imageDataSeen = true;
-            survey.imageDataBytes += std::min<std::size_t>(length, size - offset - kChunkHeaderSize);
-        } else if (std::memcmp(type, "tRNS", 4) == 0 && length == 0 && !imageDataSeen) {
+            survey.imageDataBytes += chunk.atHand;
+        } else if (chunk.Is("tRNS") && chunk.length == 0 && !imageDataSeen) {
             survey.emptyTransparency = true;
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
+        } else if (chunk.Is("IEND")) {
+            return false;
         }
-        if (length > size - offset - kChunkOverhead) {
-            break;
-        }
-        offset += kChunkOverhead + length;
-    }
+        return true;
+    });
     return survey;
 }
 
@@ -416,7 +410,7 @@ void DecodeWithLibpng(png_structp png, png_infop info, PngContext& context, Rast
 
     png_read_info(png, info);
     context.imageStarted = true;
-    const ChunkSurvey survey = SurveyChunks(context.data, context.size);
+    const ChunkSurvey survey = SurveyChunks({context.data, context.size});
     const PngLayout layout = ReadLayout(png, info, survey);
     CheckImageDataCanFill(survey, layout.width, layout.height, png_get_channels(png, info) * layout.bitDepth);
     const ByteTable gamma = GammaTable(context.haveGamma, context.gamma);
