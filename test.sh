@@ -10,8 +10,8 @@ run_tests() {
     (cd "$1" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
 }
 
-"$ROOT/tools/setup.sh" "$ROOT/build-sanitize" -DVORNALIS_SANITIZE=ON
+"$ROOT/tools/setup.sh" sanitize
 run_tests "$ROOT/build-sanitize"
 "$ROOT/tools/fuzz.sh" all 60
-"$ROOT/tools/setup.sh"
+"$ROOT/tools/setup.sh" plain
 run_tests "$ROOT/build"

@@ -15,7 +15,8 @@ namespace vornalis::batch {
 
 inline constexpr const char* kUsageText =
     "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
-    "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
+    "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
+    "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
     "  or:  vornalis-batch --steps [OPTION]... SOURCE\n";
 
 inline constexpr const char* kTryHelpText = "Try 'vornalis-batch --help' for more information.\n";

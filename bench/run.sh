@@ -2,8 +2,8 @@
 # Times whole vornalis-batch runs over a booklet of 16 A4 pages at 300 dpi
 # (2480 x 3508, scan-like, fixed seed) given as colour PNG, JPEG and greyscale
 # PNG, into each output format; then each booklet into PNG with one worker and
-# with two; then into JPG and BMP with and without the booklet PDF. Prints three
-# tables; asserts nothing.
+# with two; then into JPG and BMP with and without the booklet PDF; then how
+# one spread's work takes the cores. Prints four tables; asserts nothing.
 #
 #   bench/run.sh [BATCH_EXE]     (default: build/batch/vornalis-batch)
 #

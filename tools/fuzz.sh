@@ -33,8 +33,7 @@ seconds="$2"
 
 build() {
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-            -DCMAKE_CXX_COMPILER=clang++ -DVORNALIS_FUZZ=ON -DVORNALIS_BUILD_GUI=OFF >/dev/null
+        (cd "$ROOT" && cmake --preset fuzz >/dev/null)
     fi
     local targets=(--target fuzz_seeds)
     for target in "${chosen[@]}"; do

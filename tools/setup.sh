@@ -1,13 +1,14 @@
 #!/bin/bash
 # Shared by run.sh and test.sh: installs the missing Debian packages listed in
-# packages.txt, then configures and builds the project in build/, or in the
-# folder given with the CMake options that follow it:
+# packages.txt, then configures and builds the project with one of the presets
+# of CMakePresets.json (plain, in build/, unless another is named), with the
+# CMake options that follow it:
 #
-#     tools/setup.sh [BUILD_DIR [CMAKE_OPTION...]]
+#     tools/setup.sh [PRESET [CMAKE_OPTION...]]
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${1:-$ROOT/build}"
+PRESET="${1:-plain}"
 shift $(($# > 0 ? 1 : 0))
 CMAKE_OPTIONS=("$@")
 
@@ -34,14 +35,21 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 }
 
+# The folder the preset builds in, as CMakePresets.json names it.
+BuildFolder() {
+    case "$PRESET" in
+    plain) echo "$ROOT/build" ;;
+    *) echo "$ROOT/build-$PRESET" ;;
+    esac
+}
+
 configure_and_build() {
     local corpus_args=()
     if [ -d "$ROOT/../shared/corpus" ]; then
         corpus_args=("-DVORNALIS_CORPUS_DIR=$(cd "$ROOT/../shared/corpus" && pwd)")
     fi
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${corpus_args[@]}" "${CMAKE_OPTIONS[@]}" \
-        >/dev/null
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    (cd "$ROOT" && cmake --preset "$PRESET" "${corpus_args[@]}" "${CMAKE_OPTIONS[@]}" >/dev/null)
+    cmake --build "$(BuildFolder)" -j "$(nproc)"
 }
 
 install_missing_packages

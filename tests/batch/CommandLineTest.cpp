@@ -33,7 +33,8 @@ TEST(CommandLine, HelpAndVersionInShortAndLongForm) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.err.empty());
     EXPECT_EQ(help.out.rfind("Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
-                             "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n",
+                             "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
+                             "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n",
                              0),
               0u)
         << help.out;
@@ -170,7 +171,8 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
         EXPECT_TRUE(result.out.empty());
         EXPECT_EQ(result.err, "vornalis-batch: " + c.problem + "\n" +
                                   "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
-                                  "  or:  vornalis-batch --list [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
+                                  "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
+                                  "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
                                   "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
                                   "Try 'vornalis-batch --help' for more information.\n");
     }

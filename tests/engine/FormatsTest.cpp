@@ -1,5 +1,7 @@
 #include "codecs/Formats.h"
+#include "Error.h"
 #include "codecs/ByteSink.h"
+#include "fixtures/FailingSink.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,58 @@ TEST(FileFormats, ChoicesListEveryFormatInTheFormatListsOrder) {
     EXPECT_EQ(FormatChoices(&FileFormat::optionText), "PNG, JPG or BMP");
     EXPECT_EQ(FormatChoices(&FileFormat::extension), ".png, .jpg or .bmp");
     EXPECT_EQ(FormatChoices(&FileFormat::name), "PNG, JPEG or BMP");
+}
+
+// A 24-bit raster of noise, which compresses little.
+Raster NoiseRaster(int width, int height) {
+    Raster raster;
+    raster.Reset(width, height, 24);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : raster.pixels) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return raster;
+}
+
+TEST(FileFormats, EveryEncoderRefusesRastersItCannotWrite) {
+    Raster unsupported = NoiseRaster(4, 4);
+    unsupported.bitsPerPixel = 2;
+    Raster twelveBits = NoiseRaster(4, 4);
+    twelveBits.bitsPerPixel = 12;
+    Raster shortBuffer = NoiseRaster(4, 4);
+    shortBuffer.pixels.resize(3);
+    for (const FileFormat& format : FileFormats()) {
+        for (const Raster* raster : {&unsupported, &twelveBits, &shortBuffer}) {
+            VectorSink sink;
+            EXPECT_THROW(format.encode(*raster, sink, {}), EngineError) << format.name;
+        }
+        VectorSink sink;
+        EXPECT_THROW(format.encode(Raster{}, sink, {}), EngineError) << format.name << ", an empty raster";
+    }
+}
+
+// A full disk at any point of the file, in its first buffer or later, comes
+// out as the sink's own error; a small file reaches the sink only at its end.
+TEST(FileFormats, EveryEncoderPassesOnTheSinksError) {
+    const Raster large = NoiseRaster(500, 400);
+    const Raster small = NoiseRaster(8, 8);
+    for (const FileFormat& format : FileFormats()) {
+        for (const Raster* raster : {&large, &small}) {
+            VectorSink whole;
+            format.encode(*raster, whole, {});
+            for (const std::size_t room :
+                 {std::size_t{0}, std::size_t{40}, whole.bytes.size() / 2, whole.bytes.size() - 1}) {
+                fixtures::FailingSink sink(room);
+                try {
+                    format.encode(*raster, sink, {});
+                    ADD_FAILURE() << format.name << ": no error with room for " << room << " bytes";
+                } catch (const EngineError& error) {
+                    EXPECT_STREQ(error.what(), "sink is full") << format.name << ", room " << room;
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 #include "Error.h"
 #include "raster/Raster.h"
 
-#include "fixtures/FailingSink.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,35 +340,6 @@ TEST(JpegWrite, EveryPixelFormatEncodesAsItsColoursInTwentyFourBits) {
     const Bytes plain = Encode(withTable);
     withTable.colorTable.assign(256, ColorEntry{9, 9, 9, 0});
     EXPECT_EQ(Encode(withTable), plain) << "24 bits with a colour table";
-}
-
-TEST(JpegWrite, RefusesRastersItCannotWrite) {
-    Raster unsupported = GradientRaster(4, 4);
-    unsupported.bitsPerPixel = 12;
-    Raster shortBuffer = GradientRaster(4, 4);
-    shortBuffer.pixels.resize(3);
-    VectorSink sink;
-    EXPECT_THROW(EncodeJpeg(Raster{}, sink), EngineError);
-    EXPECT_THROW(EncodeJpeg(unsupported, sink), EngineError);
-    EXPECT_THROW(EncodeJpeg(shortBuffer, sink), EngineError);
-}
-
-using fixtures::FailingSink;
-
-// The first write comes when libjpeg's 64 KiB block is full, or at the end
-// for a small file.
-TEST(JpegWrite, PassesOnTheSinksError) {
-    const Raster large = NoiseRaster(600, 400, 24);
-    const Raster small = GradientRaster(8, 8);
-    for (const Raster* raster : {&large, &small}) {
-        FailingSink sink(0);
-        try {
-            EncodeJpeg(*raster, sink);
-            ADD_FAILURE() << "no error for " << raster->width << " x " << raster->height;
-        } catch (const EngineError& error) {
-            EXPECT_STREQ(error.what(), "sink is full");
-        }
-    }
 }
 
 TEST(JpegWrite, ImageTooLargeForJpegIsRefusedCleanly) {

@@ -1,5 +1,6 @@
 #include "decode/PageDecode.h"
 #include "Error.h"
+#include "fixtures/BookletFixtures.h"
 #include "fixtures/PngFixtures.h"
 #include "raster/Raster.h"
 
@@ -21,13 +22,6 @@ using fixtures::PngRecipe;
 
 class PageDecode : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vornalis-pages-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& content) const {
         const auto path = folder / name;
         std::ofstream out(path, std::ios::binary);
@@ -36,7 +30,8 @@ protected:
         return path.string();
     }
 
-    std::filesystem::path folder;
+    fixtures::ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path();
 };
 
 // A 2 x 1 RGB page: red, then blue.

@@ -1,5 +1,6 @@
 #include "lists/PageList.h"
 #include "Error.h"
+#include "fixtures/BookletFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +27,11 @@ const std::string kTooLong = "指定されたパスが長すぎます";
 const std::string kInvalidCharacters = "パスに無効な文字が含まれています";
 const std::string kNotFound = "指定されたパスが見つかりません";
 
-// A fresh folder under the system's temporary directory, removed afterwards.
-class TemporaryFolder {
+// A scratch folder that files and folders are added to by name.
+class TemporaryFolder : public fixtures::ScratchFolder {
 public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vornalis-lists-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    std::string text() const { return path_.string(); }
-
-    void AddFile(const std::string& name) const { std::ofstream(path_ / name) << "x"; }
-    void AddFolder(const std::string& name) const { fs::create_directories(path_ / name); }
-
-private:
-    fs::path path_;
+    void AddFile(const std::string& name) const { std::ofstream(path() / name) << "x"; }
+    void AddFolder(const std::string& name) const { fs::create_directories(path() / name); }
 };
 
 Names Sorted(Names names) {

@@ -2,8 +2,6 @@
 #include "Error.h"
 #include "raster/Raster.h"
 
-#include "fixtures/FailingSink.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -475,32 +473,6 @@ TEST(PngWrite, LibpngSeesOnlyTheMarkedColourAsTransparent) {
             }
         }
         EXPECT_GT(transparent, 0);
-    }
-}
-
-TEST(PngWrite, RefusesRastersItCannotWrite) {
-    Raster unsupported = NoiseRaster(4, 4, 24);
-    unsupported.bitsPerPixel = 2;
-    Raster shortBuffer = NoiseRaster(4, 4, 24);
-    shortBuffer.pixels.resize(shortBuffer.pixels.size() - 1);
-    VectorSink sink;
-    EXPECT_THROW(EncodePng(Raster{}, sink), EngineError);
-    EXPECT_THROW(EncodePng(unsupported, sink), EngineError);
-    EXPECT_THROW(EncodePng(shortBuffer, sink), EngineError);
-}
-
-using fixtures::FailingSink;
-
-TEST(PngWrite, PassesOnTheSinksError) {
-    const Raster raster = NoiseRaster(500, 400, 24);
-    for (const std::size_t room : {std::size_t{0}, std::size_t{40}, std::size_t{100000}}) {
-        FailingSink sink(room);
-        try {
-            EncodePng(raster, sink);
-            ADD_FAILURE() << "no error with room for " << room << " bytes";
-        } catch (const EngineError& error) {
-            EXPECT_STREQ(error.what(), "sink is full");
-        }
     }
 }
 

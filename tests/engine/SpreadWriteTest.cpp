@@ -4,6 +4,7 @@
 #include "codecs/jpeg/JpegWrite.h"
 #include "codecs/png/PngWrite.h"
 #include "files/FileSink.h"
+#include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 
 #include <gtest/gtest.h>
@@ -72,17 +73,8 @@ std::string WriteStageMessage(const std::string& fileName, const std::string& fo
 // A fresh folder `root` holding an empty destination folder `dest`.
 class SpreadWriteFolder : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vornalis-spreadwrite-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dest = root / "dest";
-        fs::create_directory(dest);
-    }
-    void TearDown() override {
-        fs::permissions(dest, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root);
-    }
+    void SetUp() override { fs::create_directory(dest); }
+    void TearDown() override { fs::permissions(dest, fs::perms::owner_all, fs::perm_options::add); }
 
     // Every name in the folder, hidden ones too.
     static std::vector<std::string> Listing(const fs::path& folder) {
@@ -94,8 +86,9 @@ protected:
         return names;
     }
 
-    fs::path root;
-    fs::path dest;
+    fixtures::ScratchFolder scratch;
+    const fs::path root = scratch.path();
+    const fs::path dest = root / "dest";
 };
 
 TEST_F(SpreadWriteFolder, WritesEachFormatUnderItsExtensionWithTheResolutionAskedFor) {

@@ -43,7 +43,7 @@ check_control_fields() {
     expect_field Package vornalis
     expect_field Version "$version"
     expect_field Section graphics
-    expect_field Recommends 'fonts-noto-cjk | fonts-ipafont-gothic'
+    expect_field Depends '*fonts-ipafont-gothic*'
     expect_field Maintainer '?*<?*@?*>'
     local libraries=(libc6 libstdc++6 libpng16-16 libjpeg62-turbo zlib1g 'libicu[0-9]*')
     [[ $with_window == ON ]] && libraries+=(libqt6widgets6)
