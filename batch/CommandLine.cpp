@@ -38,6 +38,8 @@ enum OptionCode : int {
     kPaper,
     kScale,
     kMargin,
+    kKeepColour,
+    kAlign,
     kDuplex,
     kBacks,
     kBacksTurn,
@@ -63,6 +65,8 @@ constexpr option kLongOptions[] = {
     {"paper", required_argument, nullptr, kPaper},
     {"scale", required_argument, nullptr, kScale},
     {"margin", required_argument, nullptr, kMargin},
+    {"keep-colour", no_argument, nullptr, kKeepColour},
+    {"align", required_argument, nullptr, kAlign},
     {"duplex", required_argument, nullptr, kDuplex},
     {"backs", required_argument, nullptr, kBacks},
     {"backs-turn", no_argument, nullptr, kBacksTurn},
@@ -204,7 +208,21 @@ std::string FileNameValue(const char* option, const char* value) {
     return value;
 }
 
-// The options that put the spreads on sheets of paper; false for any other option.
+PageAlign AlignOf(const std::string& value) {
+    if (value == "top") {
+        return PageAlign::Top;
+    }
+    if (value == "centre" || value == "center") {
+        return PageAlign::Centre;
+    }
+    if (value == "bottom") {
+        return PageAlign::Bottom;
+    }
+    throw UsageError{"--align takes top, centre (or center) or bottom, not " + value};
+}
+
+// The options that put the spreads on sheets of paper and shape how their
+// pages are joined; false for any other option.
 bool TakeSheetOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPaper:
@@ -216,6 +234,12 @@ bool TakeSheetOption(CommandLine& line, int code, const char* value) {
         break;
     case kMargin:
         line.margin = MarginLength(value);
+        break;
+    case kKeepColour:
+        line.print.keepColour = true;
+        break;
+    case kAlign:
+        line.print.align = AlignOf(value);
         break;
     default:
         return false;

@@ -270,6 +270,9 @@ int JoinFolder(const CommandLine& line) {
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
+    if (const auto plan = PlanBookletSheets(settings, Nodo)) {
+        Warn(line, plan->warnings);
+    }
     Warn(line, DestinationWarnings(settings.destFolderText, settings.nameList,
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
                                    std::string(FormatOf(settings.format).extension)));
@@ -348,10 +351,14 @@ int Act(int argc, char** argv) {
 // success; standard output goes through C's stdio, whose buffer is written
 // out here at the latest.
 bool StandardOutputWritten() {
+    // Output longer than stdio's buffer may have failed already, and errno
+    // still holds why; otherwise the flush below says it.
+    const bool failedAlready = std::ferror(stdout) != 0 || !std::cout;
+    const int earlierError = failedAlready ? errno : 0;
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = earlierError != 0 ? earlierError : errno;
     if (flushed && std::ferror(stdout) == 0 && std::cout) {
         return true;
     }

@@ -2,8 +2,9 @@
 # Times whole vornalis-batch runs over a booklet of 16 A4 pages at 300 dpi
 # (2480 x 3508, scan-like, fixed seed) given as colour PNG, JPEG and greyscale
 # PNG, into each output format; then each booklet into PNG with one worker and
-# with two; then into JPG and BMP with and without the booklet PDF; then how
-# one spread's work takes the cores. Prints four tables; asserts nothing.
+# with two; then into JPG and BMP with and without the booklet PDF; then into
+# PNG and JPG on A4 sheets; then how one spread's work takes the cores. Prints
+# five tables; asserts nothing.
 #
 #   bench/run.sh [BATCH_EXE]     (default: build/batch/vornalis-batch)
 #
@@ -109,6 +110,21 @@ for set in png jpg; do
         time_run "$set" "$format" --pdf "$work/booklet.pdf"
         pdf_size=$(du -k "$work/booklet.pdf" 2>/dev/null | awk '{ print $1 / 1024 }')
         printf '%-10s %-6s %14.2f %14.2f %10.1f %s\n' "$set" "$format" "$plain" "$wall" "${pdf_size:-0}" "$status"
+    done
+done
+
+# Sheets of paper: each booklet into PNG and JPG on A4 sheets (--paper=A4, a
+# shrink to 70.7 % resampled with a Mitchell filter) against the plain runs.
+echo
+printf '%-10s %-6s %16s %16s %14s %14s %s\n' pages output "ms/spread plain" "ms/spread A4" "peak MB plain" \
+    "peak MB A4" status
+for set in png jpg; do
+    for format in PNG JPG; do
+        time_run "$set" "$format"
+        plain=$wall plain_rss=$rss
+        time_run "$set" "$format" --paper=A4
+        printf '%-10s %-6s %16.0f %16.0f %14.0f %14.0f %s\n' "$set" "$format" "$(per_spread "$plain")" \
+            "$(per_spread "$wall")" "$plain_rss" "$rss" "$status"
     done
 done
 

@@ -27,7 +27,7 @@ class TForm2;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* owner);
+    explicit TForm2(QWidget* owner = nullptr);
     ~TForm2() override;
 
     void SetDialogs(WindowDialogs* dialogs);

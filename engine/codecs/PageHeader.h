@@ -14,6 +14,7 @@ struct PageHeader {
     int bitsPerPixel = 0;           // of the decoded raster, as the decoder lays it out
     std::uint64_t decoderBytes = 0; // what the decoder holds beside the raster while it works
     DotsPerInch dotsPerInch;        // the horizontal resolution the file records
+    bool greyscale = false;         // the file holds grey levels only (a grey PNG, a one-component JPEG)
 };
 
 } // namespace vornalis

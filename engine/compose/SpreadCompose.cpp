@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "raster/MaskChannel.h"
 #include "raster/PackedIndex.h"
+#include "raster/RasterFill.h"
 
 #include <algorithm>
 #include <array>
@@ -26,32 +27,6 @@ struct Bgra {
 
 bool IsIndexed(int bitsPerPixel) {
     return bitsPerPixel <= 8;
-}
-
-// Colour-table entries a raster can address: at most 2^bitsPerPixel.
-std::size_t AddressableEntries(const Raster& raster) {
-    return std::min(raster.colorTable.size(), std::size_t{1} << raster.bitsPerPixel);
-}
-
-// The entry closest by squared RGB distance; the lowest index wins a tie.
-std::uint8_t NearestIndex(const std::vector<ColorEntry>& table, std::size_t entries, std::uint8_t red,
-                          std::uint8_t green, std::uint8_t blue) {
-    std::size_t best = 0;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (std::size_t k = 0; k < entries; ++k) {
-        const int dr = table[k].red - red;
-        const int dg = table[k].green - green;
-        const int db = table[k].blue - blue;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
-            best = k;
-            bestDistance = distance;
-            if (distance == 0) {
-                break;
-            }
-        }
-    }
-    return static_cast<std::uint8_t>(best);
 }
 
 // Remembers the nearest table entry of recently seen colours: a scanned page
@@ -277,72 +252,6 @@ private:
 
 static_assert(sizeof(Bgra) == 4, "a row of Bgra is copied as the bytes of a 32-bit row");
 
-// The fill colour as the spread stores it: an index for palette rasters,
-// otherwise the pixel's bytes.
-struct StoredPixel {
-    std::array<std::uint8_t, 4> bytes{};
-};
-
-StoredPixel StoredFill(const Raster& spread, bool white) {
-    const std::uint8_t level = white ? 255 : 0;
-    StoredPixel fill;
-    switch (spread.bitsPerPixel) {
-    case 16:
-        WritePixelWord(
-            fill.bytes.data(),
-            white ? static_cast<std::uint16_t>((spread.redMask | spread.greenMask | spread.blueMask) & 0xFFFF)
-                  : std::uint16_t{0});
-        break;
-    case 24:
-    case 32:
-        fill.bytes = {level, level, level, 255};
-        break;
-    default:
-        fill.bytes[0] = NearestIndex(spread.colorTable, AddressableEntries(spread), level, level, level);
-        break;
-    }
-    return fill;
-}
-
-void FillSpan(Raster& spread, int y, int fromX, int toX, const StoredPixel& fill) {
-    if (fromX >= toX) {
-        return;
-    }
-    std::uint8_t* row = spread.Row(y);
-    const int bitsPerPixel = spread.bitsPerPixel;
-    if (bitsPerPixel < 8) {
-        const int perByte = 8 / bitsPerPixel;
-        const std::uint8_t index = fill.bytes[0];
-        while (fromX < toX && fromX % perByte != 0) {
-            WritePackedIndex(row, bitsPerPixel, fromX++, index);
-        }
-        std::uint8_t pattern = 0;
-        for (int k = 0; k < perByte; ++k) {
-            pattern = static_cast<std::uint8_t>((pattern << bitsPerPixel) | index);
-        }
-        const int wholeBytes = (toX - fromX) / perByte;
-        std::memset(row + fromX / perByte, pattern, static_cast<std::size_t>(wholeBytes));
-        fromX += wholeBytes * perByte;
-        while (fromX < toX) {
-            WritePackedIndex(row, bitsPerPixel, fromX++, index);
-        }
-        return;
-    }
-    const auto bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
-    std::uint8_t* first = row + static_cast<std::size_t>(fromX) * bytesPerPixel;
-    const auto count = static_cast<std::size_t>(toX - fromX);
-    const bool uniform =
-        std::all_of(fill.bytes.begin(), fill.bytes.begin() + static_cast<std::ptrdiff_t>(bytesPerPixel),
-                    [&](std::uint8_t b) { return b == fill.bytes[0]; });
-    if (uniform) {
-        std::memset(first, fill.bytes[0], count * bytesPerPixel);
-        return;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        std::memcpy(first + k * bytesPerPixel, fill.bytes.data(), bytesPerPixel);
-    }
-}
-
 // Gives the raster a new size in place, keeping each existing row's leading
 // bytes at the top-left. Rows move because the stride changes: downwards from
 // the last row when it grows, upwards from the first when it shrinks. Added
@@ -370,14 +279,14 @@ void ResizeKeepingPixels(Raster& raster, int newWidth, int newHeight) {
     raster.stride = newStride;
 }
 
-// Moves the left page's pixels in columns 0..pageWidth-1 of rows
-// 0..pageHeight-1 shift columns to the right, toward the fold: the columns
+// Moves the left page's pixels in columns 0..pageWidth-1 of its rows
+// shift columns to the right, toward the fold: the columns
 // pushed past the fold are lost and the ones left behind take the fill colour.
-void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageHeight, std::int32_t shift,
+void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageTop, int pageHeight, std::int32_t shift,
                          const StoredPixel& fill) {
     const int moved = shift < pageWidth ? pageWidth - shift : 0;
     const int bitsPerPixel = spread.bitsPerPixel;
-    for (int y = 0; y < pageHeight; ++y) {
+    for (int y = pageTop; y < pageTop + pageHeight; ++y) {
         std::uint8_t* row = spread.Row(y);
         if (bitsPerPixel < 8) {
             for (int x = moved - 1; x >= 0; --x) {
@@ -392,9 +301,35 @@ void ShiftLeftPageToFold(Raster& spread, int pageWidth, int pageHeight, std::int
     }
 }
 
+// Moves the first pageHeight rows' leading pixels, pageWidth of them, down
+// by `top` rows, for a shorter left page that does not stand at the top.
+void MoveLeftPageDown(Raster& spread, int pageWidth, int pageHeight, int top) {
+    if (top == 0) {
+        return;
+    }
+    const std::size_t bytes =
+        (static_cast<std::size_t>(pageWidth) * static_cast<std::size_t>(spread.bitsPerPixel) + 7) / 8;
+    for (int y = pageHeight - 1; y >= 0; --y) {
+        std::memcpy(spread.Row(y + top), spread.Row(y), bytes);
+    }
+}
+
+// The first row of a page of pageHeight rows in a spread of H rows.
+int PageTop(int H, int pageHeight, PageAlign align) {
+    switch (align) {
+    case PageAlign::Centre:
+        return (H - pageHeight) / 2;
+    case PageAlign::Bottom:
+        return H - pageHeight;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
-void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift) {
+void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo, std::int32_t creepShift,
+                   PageAlign align) {
     if (creepShift < 0) {
         throw EngineError("pages cannot move away from the fold");
     }
@@ -415,18 +350,23 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     const int firstVisibleColumn = rightX < 0 ? static_cast<int>(-rightX) : 0;
     const int copyX = static_cast<int>(std::max<std::int64_t>(rightX, 0));
     const int width = LeftImage.width;
+    const int leftTop = PageTop(H, leftHeight, align);
+    const int rightTop = PageTop(H, rightHeight, align);
+    MoveLeftPageDown(LeftImage, std::min(L, width), leftHeight, leftTop);
 
-    // Each page moves within its own area, so the gutter and the fill below a
+    // Each page moves within its own area, so the gutter and the fill beside a
     // shorter page stay; the left page moves before the right one covers it.
     if (creepShift > 0) {
-        ShiftLeftPageToFold(LeftImage, std::min(L, width), leftHeight, creepShift, fill);
+        ShiftLeftPageToFold(LeftImage, std::min(L, width), leftTop, leftHeight, creepShift, fill);
     }
 
-    // Rows below a shorter right page keep the fill colour (or the left page
-    // where the pages overlap).
+    // Rows above or below a shorter page keep the fill colour (or the left
+    // page where the pages overlap).
     for (int y = 0; y < H; ++y) {
-        const int addedFrom = y < leftHeight ? std::min(L, width) : 0;
-        const int addedTo = y < rightHeight ? std::max(addedFrom, copyX) : width;
+        const bool besideLeft = y >= leftTop && y < leftTop + leftHeight;
+        const bool besideRight = y >= rightTop && y < rightTop + rightHeight;
+        const int addedFrom = besideLeft ? std::min(L, width) : 0;
+        const int addedTo = besideRight ? std::max(addedFrom, copyX) : width;
         FillSpan(LeftImage, y, addedFrom, addedTo, fill);
     }
 
@@ -436,13 +376,13 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
     if (firstCopiedColumn < R) {
         RightPageCopier copier(RightImage, LeftImage);
         for (int y = 0; y < rightHeight; ++y) {
-            copier.CopyRow(y, static_cast<int>(firstCopiedColumn), LeftImage.Row(y), copyX);
+            copier.CopyRow(y, static_cast<int>(firstCopiedColumn), LeftImage.Row(rightTop + y), copyX);
         }
     }
     if (creepShift > 0) {
         const int outerFrom =
             static_cast<int>(std::max<std::int64_t>(copyX, std::int64_t{width} - creepShift));
-        for (int y = 0; y < rightHeight; ++y) {
+        for (int y = rightTop; y < rightTop + rightHeight; ++y) {
             FillSpan(LeftImage, y, outerFrom, width, fill);
         }
     }

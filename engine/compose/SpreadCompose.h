@@ -6,14 +6,19 @@
 
 namespace vornalis {
 
+// Where a page shorter than the spread stands in it.
+enum class PageAlign { Top, Centre, Bottom };
+
 // Joins RightImage to the right of LeftImage with a gutter of Nodo pixels.
 // LeftImage keeps its format and colour table and becomes the spread; added
 // pixels take the fill colour (white, or black after a PNG page composited over
 // black). A creep shift moves both pages that many pixels toward the fold,
 // each within its own area: the columns at the fold are cut and as many
-// columns of the fill colour come in at the outer edge. Raises EngineError
+// columns of the fill colour come in at the outer edge. The shorter page
+// stands at the top, or centred (half a pixel higher for an odd space) or at
+// the bottom as `align` says, the fill above and below it. Raises EngineError
 // when the spread would be too large or not positive, or the shift negative.
 void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo,
-                   std::int32_t creepShift = 0);
+                   std::int32_t creepShift = 0, PageAlign align = PageAlign::Top);
 
 } // namespace vornalis

@@ -62,8 +62,9 @@ using PixelBytes = std::vector<std::uint8_t, UnsetPixelAllocator<std::uint8_t>>;
 // What a page brought beyond its pixels and format, kept in one place so that
 // a reset raster starts without any of it.
 struct PageTraits {
-    // A 32-bit raster composited over black from a PNG with alpha: the colour
-    // bytes hold the composited colour and the fourth byte the original alpha.
+    // A raster composited over black from a PNG with alpha: the colour bytes
+    // hold the composited colour and, at 32 bits, the fourth byte the
+    // original alpha.
     bool alphaComposited = false;
 
     // The page came from an OS/2 bitmap file (12-byte header, 3-byte colour entries).

@@ -9,6 +9,7 @@
 #include "lists/Paths.h"
 #include "raster/Raster.h"
 #include "run/MemoryBudget.h"
+#include "run/SheetPlan.h"
 #include "run/SpreadMake.h"
 #include "run/SystemFigures.h"
 #include "write/BookletPdf.h"
@@ -107,18 +108,31 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
 }
 
 SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
+    const PrintOptions& print = settings.print;
     return {settings.pageList,
             settings.sourceFolderText,
-            PadPages(settings.pageList.size(), settings.print.padding),
+            PadPages(settings.pageList.size(), print.padding),
             settings.binding,
             Nodo,
-            settings.print.creep,
-            settings.print.rotateBacks,
-            settings.print.pageNumbers,
-            PointsToPixels(kPageNumberPoints, settings.print.bookletDotsPerInch)};
+            print.creep,
+            print.rotateBacks,
+            print.pageNumbers,
+            PointsToPixels(kPageNumberPoints, print.bookletDotsPerInch),
+            print.keepColour,
+            print.align,
+            std::nullopt};
 }
 
 namespace {
+
+// Labels whose page centres lie across a spread, moved to where the spread
+// lies across its sheet (turned with the sheet for a turned back).
+PreviewLabels OnSheet(PreviewLabels labels, const SheetSpan& span, bool turned) {
+    const double left = turned ? 1 - span.left - span.width : span.left;
+    labels.leftCentre = left + labels.leftCentre * span.width;
+    labels.rightCentre = left + labels.rightCentre * span.width;
+    return labels;
+}
 
 // Gives a raster's buffer room for a page or spread of that many bytes before
 // it is decoded, so that neither decoding nor composing grows it: growing
@@ -137,6 +151,7 @@ struct SpreadSlot {
     std::unique_ptr<PendingSpreadFile> file;
     Thumbnail thumbnail; // when a preview is asked for
     SpreadAreas areas;   // where its pages lie, for the preview's labels
+    SheetSpan span;      // where the spread lies across its sheet
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -156,6 +171,9 @@ public:
         if (destinationLock.Busy()) {
             RecordFailure(0, kDestinationBusyText);
             outcome_.earlyStop = EarlyStop::destinationBusy;
+            return outcome_;
+        }
+        if (!PlanTheSheets()) {
             return outcome_;
         }
         memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
@@ -181,6 +199,20 @@ public:
     }
 
 private:
+    // Settles the sheets the spreads go on, if any; false when that fails,
+    // which fails the first spread before any memory is taken.
+    bool PlanTheSheets() {
+        try {
+            if (const auto plan = PlanSheets(recipe_, settings_.print, settings_.nameList)) {
+                recipe_.sheetFit = plan->fit;
+            }
+            return true;
+        } catch (...) {
+            RecordFailure(0, CurrentExceptionMessage());
+            return false;
+        }
+    }
+
     // Workers that cannot be started leave the run to those that could; when
     // none could, the first spread fails with the reason.
     void StartWorkers(std::vector<std::thread>& workers) {
@@ -204,8 +236,7 @@ private:
     }
 
     void MakeSpreads() {
-        Raster LeftImage;
-        Raster RightImage;
+        SpreadRasters rasters;
         for (;;) {
             std::size_t i = 0;
             {
@@ -218,21 +249,21 @@ private:
                 i = nextSpread_++;
             }
             try {
-                SpreadAreas areas;
-                auto file = MakeSpreadFile(LeftImage, RightImage, i, areas);
+                SpreadSide side;
+                auto file = MakeSpreadFile(rasters, i, side);
                 Thumbnail thumbnail;
                 if (!settings_.print.previewFile.empty()) {
-                    thumbnail = MakeThumbnail(LeftImage);
+                    thumbnail = MakeThumbnail(*side.raster);
                 }
                 std::lock_guard lock(mutex_);
                 slots_[i].file = std::move(file);
                 slots_[i].thumbnail = std::move(thumbnail);
-                slots_[i].areas = areas;
+                slots_[i].areas = side.areas;
+                slots_[i].span = side.span;
                 slots_[i].finished = true;
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
-                LeftImage = Raster();
-                RightImage = Raster();
+                rasters = SpreadRasters();
                 RecordFailure(i, MemoryShortText(needs_[i].Total(), MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
@@ -241,15 +272,17 @@ private:
         }
     }
 
-    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(Raster& LeftImage, Raster& RightImage, std::size_t i,
-                                                      SpreadAreas& areas) {
+    // Spread i made and encoded into its temporary file, and what the preview
+    // takes of it when one is asked for.
+    std::unique_ptr<PendingSpreadFile> MakeSpreadFile(SpreadRasters& rasters, std::size_t i,
+                                                      SpreadSide& side) {
         if (i >= settings_.nameList.size()) {
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
-        TakeMemoryFor(LeftImage, RightImage, i);
-        areas = MakeSpread(LeftImage, RightImage, recipe_, i);
-        return PrepareSpreadFile(LeftImage, settings_.destFolderText, tmpFileName, settings_.format,
+        TakeMemoryFor(rasters.LeftImage, rasters.RightImage, i);
+        side = MakeSpreadSide(rasters, recipe_, i);
+        return PrepareSpreadFile(*side.raster, settings_.destFolderText, tmpFileName, settings_.format,
                                  pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
     }
 
@@ -361,8 +394,10 @@ private:
             std::vector<PreviewLabels> labels;
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 thumbnails.push_back(std::move(slots_[i].thumbnail));
-                labels.push_back(LabelSpread(settings_.nameList[i], i, recipe_.booklet, recipe_.binding,
-                                             slots_[i].areas, recipe_.rotateBacks && IsBackOfSheet(i)));
+                const bool turned = recipe_.rotateBacks && IsBackOfSheet(i);
+                labels.push_back(OnSheet(LabelSpread(settings_.nameList[i], i, recipe_.booklet,
+                                                     recipe_.binding, slots_[i].areas, turned),
+                                         slots_[i].span, turned));
             }
             Raster sheet;
             MakePreviewSheet(sheet, thumbnails, labels);
@@ -454,7 +489,7 @@ private:
     }
 
     const JoinSettings& settings_;
-    const SpreadRecipe recipe_;
+    SpreadRecipe recipe_; // its sheets settled before the workers start
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
@@ -477,6 +512,10 @@ private:
 };
 
 } // namespace
+
+std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo) {
+    return PlanSheets(RecipeOfRun(settings, Nodo), settings.print, settings.nameList);
+}
 
 JoinOutcome RunJoin(const JoinSettings& settings, std::int32_t Nodo, JoinObserver& observer) {
     return JoinPipeline(settings, Nodo, observer).Run();

@@ -3,6 +3,7 @@
 #include "codecs/Formats.h"
 #include "lists/Binding.h"
 #include "run/PrintOptions.h"
+#include "run/SheetPlan.h"
 #include "run/SpreadMake.h"
 
 #include <cstddef>
@@ -59,6 +60,11 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText);
 // pixels, for whatever shows a spread as the run makes it. The recipe refers
 // to the settings' page list and folder text.
 SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo);
+
+// How the run will put the spreads on the sheets the print options ask for,
+// and what to warn of, as PlanSheets judges it; nothing when no sheet is
+// asked for. Raises EngineError for sheets the run would refuse.
+std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo);
 
 // What the run tells while it works. Called on the thread that runs the join.
 class JoinObserver {

@@ -72,7 +72,7 @@ std::optional<std::uint64_t> MemoryAtHand(const MemoryFigures& figures) {
 }
 
 std::uint64_t SpreadNeed::Total() const {
-    const std::uint64_t held = spreadBytes + rightPageBytes + decodingBytes;
+    const std::uint64_t held = spreadBytes + rightPageBytes + decodingBytes + sheetBytes;
     return held + held / 8 + kWorkerOverheadBytes;
 }
 

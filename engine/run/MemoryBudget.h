@@ -30,14 +30,15 @@ struct MemoryFigures {
 std::optional<std::uint64_t> MemoryAtHand(const MemoryFigures& figures);
 
 // What a worker holds while it makes one spread: the spread it composes the
-// left page into, the right page, and the page file being decoded with the
-// decoder's own memory.
+// left page into, the right page, the page file being decoded with the
+// decoder's own memory, and any sheet the spread is put on.
 struct SpreadNeed {
     std::uint64_t spreadBytes = 0;
     std::uint64_t rightPageBytes = 0;
     std::uint64_t decodingBytes = 0;
     std::int64_t spreadWidth = 0; // as composed, when the left page's header is known; else 0
     std::int64_t spreadHeight = 0;
+    std::uint64_t sheetBytes = 0; // the sheet the spread is put on, and what resampling onto it holds
 
     // All of it with a margin, and what every worker holds whatever it makes
     // (its stack, its allocator's arena, the encoders' state).

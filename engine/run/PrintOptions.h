@@ -2,6 +2,7 @@
 
 #include "codecs/Resolution.h"
 #include "compose/PageNumbers.h"
+#include "compose/SpreadCompose.h"
 #include "lists/BookletPages.h"
 #include "paper/SheetSize.h"
 
@@ -43,6 +44,9 @@ struct PrintOptions {
     std::optional<SheetSize> sheet; // the paper every spread is put on; none leaves the spreads as they are
     SheetScale sheetScale = SheetScale::Fit;
     std::int32_t sheetMargin = 0; // pixels of the sheet's border that nothing is put in
+
+    bool keepColour = false;          // every spread composed in 24-bit RGB
+    PageAlign align = PageAlign::Top; // where a shorter page stands in its spread
 
     std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
     PageNumbers pageNumbers = PageNumbers::none;

@@ -4,8 +4,12 @@
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
 #include "compose/SpreadCompose.h"
+#include "compose/TrueColour.h"
 #include "decode/PageDecode.h"
 #include "decode/PageProbe.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vornalis {
 
@@ -49,10 +53,43 @@ PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std:
     return blank;
 }
 
+PageEstimate TrueColourLeft(PageEstimate left) {
+    if (left.header && left.header->bitsPerPixel < 24) {
+        left.header->bitsPerPixel = 24;
+    }
+    return left;
+}
+
+// The sheet, and for a resampled spread its 24-bit copy (unless it is 24-bit
+// already) and the resampler's rows: a few float rows of the sheet for each
+// row the filter reaches at the scale, and one of the spread.
+std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spreadBitsPerPixel) {
+    const SheetPixels sheet = TurnedLike(fit.sheet, spread.width, spread.height);
+    if (sheet.width <= 0 || sheet.height <= 0 ||
+        static_cast<std::uint64_t>(sheet.width) * static_cast<std::uint64_t>(sheet.height) >
+            kMaxRasterPixels) {
+        return 0;
+    }
+    const auto rows = static_cast<std::uint64_t>(sheet.height);
+    if (KeepsItsPixels(spread.width, spread.height, fit.scale)) {
+        return RowStride(sheet.width, spreadBitsPerPixel) * rows;
+    }
+    const auto spreadWidth = static_cast<std::uint64_t>(spread.width);
+    const std::uint64_t copy =
+        spreadBitsPerPixel == 24 ? 0 : spreadWidth * 3 * static_cast<std::uint64_t>(spread.height);
+    const auto filterRows = static_cast<std::uint64_t>(std::ceil(4 / std::min(fit.scale, 1.0))) + 4;
+    const std::uint64_t resampling =
+        (static_cast<std::uint64_t>(sheet.width) * filterRows + spreadWidth) * 3 * 4;
+    return RowStride(sheet.width, 24) * rows + copy + resampling;
+}
+
 } // namespace
 
-SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                       std::size_t spreadIndex) {
+namespace {
+
+// Spread i composed in LeftImage, its page numbers on, not yet turned.
+SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                            std::size_t spreadIndex) {
     const std::size_t pageCount = recipe.booklet.size();
     const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
     if (pair.left == spreadIndex) {
@@ -60,21 +97,67 @@ SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe
     } else {
         AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
     }
+    if (recipe.keepColour) {
+        MakeTrueColour(LeftImage);
+    }
     const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
     const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
-    ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift);
+    ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
                     recipe.pageNumberPixels);
+    return areas;
+}
+
+} // namespace
+
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex) {
+    const SpreadAreas areas = ComposeSpreadOf(LeftImage, RightImage, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
     return areas;
 }
 
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    if (!recipe.sheetFit) {
+        return {
+            &rasters.LeftImage, MakeSpread(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex), {}};
+    }
+    const SpreadAreas areas = ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
+    const Raster& spread = rasters.LeftImage;
+    ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
+    if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
+        TurnHalfWay(rasters.sheet);
+    }
+    return {&rasters.sheet, areas, SpanOnSheet(spread.width, spread.height, *recipe.sheetFit)};
+}
+
+std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    const PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
+    const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
+    if (!left.header || !right.header) {
+        return std::nullopt;
+    }
+    return SheetPixels{left.header->width + recipe.Nodo + right.header->width,
+                       std::max(left.header->height, right.header->height)};
+}
+
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
-    return EstimateSpreadNeed(EstimateBookletPage(recipe, pair.left, pair.right),
-                              EstimateBookletPage(recipe, pair.right, pair.left), recipe.Nodo);
+    PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
+    const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
+    if (recipe.keepColour) {
+        left = TrueColourLeft(left);
+    }
+    SpreadNeed need = EstimateSpreadNeed(left, right, recipe.Nodo);
+    if (recipe.sheetFit && left.header && right.header) {
+        const SheetPixels spread{left.header->width + recipe.Nodo + right.header->width,
+                                 std::max(left.header->height, right.header->height)};
+        need.sheetBytes = SheetBytes(*recipe.sheetFit, spread, left.header->bitsPerPixel);
+    }
+    return need;
 }
 
 } // namespace vornalis

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "compose/PageNumbers.h"
+#include "compose/SheetCompose.h"
+#include "compose/SpreadCompose.h"
 #include "lists/Binding.h"
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
@@ -8,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,17 @@ struct SpreadRecipe {
     bool rotateBacks = false;
     PageNumbers pageNumbers = PageNumbers::none;
     int pageNumberPixels = 0; // the page numbers' size
+    bool keepColour = false;
+    PageAlign align = PageAlign::Top;
+    std::optional<SheetFit> sheetFit = std::nullopt; // none: the spreads are written as they are composed
+};
+
+// The rasters a worker keeps from one spread to the next.
+struct SpreadRasters {
+    Raster LeftImage;
+    Raster RightImage;
+    Raster sheet;
+    PixelBytes rgb; // a spread in 24 bits for resampling
 };
 
 // Spread i: pairs its pages, decodes them (page i first) into LeftImage and
@@ -38,8 +52,27 @@ struct SpreadRecipe {
 SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                        std::size_t spreadIndex);
 
+// What MakeSpreadSide made: the raster to write, where the pages lie in the
+// spread before any turn, and where the spread lies across that raster.
+struct SpreadSide {
+    const Raster* raster = nullptr;
+    SpreadAreas areas;
+    SheetSpan span; // all of it without a sheet
+};
+
+// Spread i as it is written: made as MakeSpread makes it and, when the recipe
+// puts spreads on sheets, put on its sheet, which is then the side turned for
+// the back of a sheet.
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex);
+
+// The size of spread i as its pages' headers tell (a blank page as
+// MakeSpread makes it); nothing when a header cannot be read.
+std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex);
+
 // What making spread i takes, judged from the headers of its pages as
-// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes.
+// MakeSpread pairs them; a blank page counts as the 24-bit page it becomes,
+// and so does a left page made true colour; a sheet counts with the room
+// its resampling takes.
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 } // namespace vornalis

@@ -46,25 +46,6 @@ void WriteFile(const fs::path& file, const Bytes& bytes) {
     fixtures::WriteBytes(file, std::string(bytes.begin(), bytes.end()));
 }
 
-// A page of one colour in a file of the extension's format, recording the resolution given.
-void WritePageFile(const fs::path& file, int width, int height, std::uint8_t level, DotsPerInch dotsPerInch) {
-    Raster page;
-    page.Reset(width, height, 24);
-    std::fill(page.pixels.begin(), page.pixels.end(), level);
-    VectorSink sink;
-    const std::string extension = file.extension().string();
-    (extension == ".png" ? EncodePng : extension == ".jpg" ? EncodeJpeg : EncodeBmp)(page, sink, dotsPerInch);
-    WriteFile(file, sink.bytes);
-}
-
-void WritePages(const fs::path& folder, const std::string& extension, std::size_t count, int width,
-                int height, DotsPerInch dotsPerInch) {
-    for (std::size_t k = 0; k < count; ++k) {
-        WritePageFile(folder / ("p0" + std::to_string(k) + extension), width, height,
-                      static_cast<std::uint8_t>(40 + 50 * k), dotsPerInch);
-    }
-}
-
 // The resolution fields of a spread file as "unit x y" (JFIF), "x y 1"
 // (pHYs) or "x y" (BMP); empty for a PNG file without pHYs.
 std::string ResolutionFields(const fs::path& spread) {
@@ -92,7 +73,7 @@ std::string ResolutionFields(const fs::path& spread) {
 // them, pages 1190.4 x 841.92 points holding the spread files' own bytes.
 TEST(BatchPdf, JpegBookletOfA4PagesAt300Dpi) {
     ScratchFolder source, destination, scratch;
-    WritePages(source.path(), ".jpg", 4, 2480, 3508, 300);
+    fixtures::WriteSolidPages(source.path(), ".jpg", 4, 2480, 3508, 300);
     const std::string pdf = (scratch.path() / "booklet.pdf").string();
     const BatchResult result = RunBatch({"--format", "JPG", "--pdf", pdf, source.text(), destination.text()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -172,7 +153,7 @@ TEST(BatchPdf, ResolutionOfTheSpreadFilesAndOfThePdf) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchFolder source, destination, scratch;
-        WritePages(source.path(), c.pageExtension, 4, 24, 10, c.pageResolution);
+        fixtures::WriteSolidPages(source.path(), c.pageExtension, 4, 24, 10, c.pageResolution);
         const std::string pdf = (scratch.path() / "b.pdf").string();
         Arguments arguments = c.options;
         arguments.insert(arguments.end(), {"-q", "--pdf", pdf, source.text(), destination.text()});

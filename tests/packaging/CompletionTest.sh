@@ -41,11 +41,15 @@ check 'BMP JPG PNG' --format ''
 check 'left right' --binding =
 check '--binding=left' --binding=l
 check 'left right' --list --binding ''
+check 'A3 A4 A5' --paper = A
+check '--scale=shrink' --scale=s
+check 'bottom centre top' --align ''
 check 'long manual short' --duplex =
 check '--backs=reverse' --backs=r
 check 'outside' --page-numbers =
 # Values that are the user's own get no suggestion.
 check '' --gutter =
+check '' --margin = 3
 check '' --prefix ''
 check '' --digits = 3
 # Options, then folders but no files for SOURCE and DEST, also after other words.

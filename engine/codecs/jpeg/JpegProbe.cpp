@@ -56,6 +56,7 @@ std::optional<PageHeader> ReadFrame(const std::uint8_t* segment, std::size_t len
     header.width = static_cast<std::int64_t>(width);
     header.height = static_cast<std::int64_t>(height);
     header.bitsPerPixel = components == 1 ? 8 : components == 4 ? 32 : 24;
+    header.greyscale = components == 1;
     // Rows of samples held for upsampling, a few row groups of each component.
     header.decoderBytes = width * components * 8 * static_cast<std::uint64_t>(maxV) * 3;
     if (IsProgressive(marker)) {

@@ -123,6 +123,7 @@ std::optional<PageHeader> ProbePng(std::span<const std::uint8_t> head) {
     header.decoderBytes =
         2 * (static_cast<std::uint64_t>(header.width) * Channels(colorType) * bitDepth / 8 + 1);
     header.dotsPerInch = RecordedResolution(head);
+    header.greyscale = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     return header;
 }
 
