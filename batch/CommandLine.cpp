@@ -44,7 +44,9 @@ enum OptionCode : int {
     kBacks,
     kBacksTurn,
     kPageNumbers,
-    kSteps
+    kSteps,
+    kDummy,
+    kDuplexTest
 };
 
 constexpr option kLongOptions[] = {
@@ -72,6 +74,8 @@ constexpr option kLongOptions[] = {
     {"backs-turn", no_argument, nullptr, kBacksTurn},
     {"page-numbers", optional_argument, nullptr, kPageNumbers},
     {"steps", no_argument, nullptr, kSteps},
+    {"dummy", required_argument, nullptr, kDummy},
+    {"duplex-test", required_argument, nullptr, kDuplexTest},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -279,10 +283,24 @@ PageNumbers PageNumbersOf(const char* value) {
     throw UsageError{"--page-numbers takes no value or outside, not " + std::string(value)};
 }
 
-// The options of the print run: how the printer prints both sides and what
-// the pages show.
+// A dummy booklet's page count: decimal digits worth 1 to kMaxDummyPages.
+std::size_t DummyPageCount(const std::string& value) {
+    std::size_t pages = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pages);
+    if (!IsDecimalDigits(value) || error != std::errc() || pages == 0 || pages > kMaxDummyPages) {
+        throw UsageError{"--dummy takes a whole number of pages from 1 to " + std::to_string(kMaxDummyPages) +
+                         ", not " + value};
+    }
+    return pages;
+}
+
+// The options of the print run: how the printer prints both sides, what the
+// pages show, and the dummy booklet made instead of SOURCE's pages.
 bool TakePrintRunOption(CommandLine& line, int code, const char* value) {
     switch (code) {
+    case kDummy:
+        line.dummyPages = DummyPageCount(value);
+        break;
     case kDuplex:
         line.duplex = DuplexOf(value);
         break;
@@ -395,7 +413,38 @@ void SettleDuplex(CommandLine& line) {
 
 // Options meaningless with --list are refused there, except --binding, which
 // chooses the pairing --pairs shows.
+// The test sheet is written alone, on the paper given.
+void CheckDuplexTest(const CommandLine& line) {
+    if (line.list || line.steps) {
+        throw UsageError{std::string(line.list ? "--list" : "--steps") + " does not go with --duplex-test"};
+    }
+    for (const std::string& option : line.joinOnlyOptions) {
+        if (option != "--paper") {
+            throw UsageError{option + " does not go with --duplex-test"};
+        }
+    }
+    if (!line.operands.empty()) {
+        throw UsageError{"--duplex-test takes no folders"};
+    }
+}
+
+// A dummy booklet has no SOURCE: DEST alone, or nothing with --steps.
+void CheckDummyOperands(const CommandLine& line) {
+    if (line.resolution && line.resolution->fromFirstPage) {
+        throw UsageError{"--dpi=page does not go with --dummy: its pages record no resolution"};
+    }
+    const std::size_t wanted = line.steps ? 0 : 1;
+    if (line.operands.size() != wanted) {
+        throw UsageError{line.steps ? "--steps with --dummy takes no folder"
+                                    : "--dummy takes no SOURCE, only DEST"};
+    }
+}
+
 void CheckOperands(const CommandLine& line) {
+    if (!line.duplexTestFile.empty()) {
+        CheckDuplexTest(line);
+        return;
+    }
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
     }
@@ -413,7 +462,9 @@ void CheckOperands(const CommandLine& line) {
             }
         }
     }
-    if (line.list || line.steps) {
+    if (line.dummyPages && !line.list) {
+        CheckDummyOperands(line);
+    } else if (line.list || line.steps) {
         if (line.operands.size() != 1) {
             throw UsageError{std::string(line.list ? "--list" : "--steps") + " takes one folder, SOURCE"};
         }
@@ -448,6 +499,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             break;
         case kSteps:
             line.steps = true;
+            break;
+        case kDuplexTest:
+            if (*optarg == '\0') {
+                throw UsageError{"--duplex-test needs a file name"};
+            }
+            line.duplexTestFile = optarg;
             break;
         case ':':
             throw UsageError{LongOptionName(optopt) + " needs a value"};

@@ -6,6 +6,7 @@
 #include "paper/Length.h"
 #include "run/PrintOptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ inline constexpr const char* kUsageText =
     "Usage: vornalis-batch [OPTION]... SOURCE DEST\n"
     "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
     "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
-    "  or:  vornalis-batch --steps [OPTION]... SOURCE\n";
+    "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
+    "  or:  vornalis-batch --dummy=PAGES [OPTION]... DEST\n"
+    "  or:  vornalis-batch --duplex-test=FILE [--paper=SIZE]\n";
 
 inline constexpr const char* kTryHelpText = "Try 'vornalis-batch --help' for more information.\n";
 
@@ -54,6 +57,12 @@ inline constexpr const char* kOptionHelpText =
     "                         corner on the fold's side, or on the outer side\n"
     "      --steps            print the steps of printing and folding the booklet with\n"
     "                         the options given, and exit without writing anything\n"
+    "      --dummy=PAGES      instead of SOURCE's pages, a booklet of PAGES white pages\n"
+    "                         each showing its number, sheet and side, half the --paper\n"
+    "                         sheet (A4) in size, at --dpi (150): to print and fold first\n"
+    "      --duplex-test=FILE write FILE, a PDF of two pages on the --paper sheet (A4)\n"
+    "                         that, printed once, tells which --duplex, --backs and\n"
+    "                         --backs-turn your printer needs\n"
     "      --preview=FILE     also write FILE, a PNG overview of every sheet, once every\n"
     "                         spread is written\n"
     "      --pdf=FILE         also write FILE, a PDF of every spread in order, one page\n"
@@ -103,6 +112,8 @@ struct CommandLine {
     bool quiet = false;
     bool pairs = false;
     bool steps = false;                       // print the printing steps instead of running
+    std::optional<std::size_t> dummyPages;    // a dummy booklet of that many pages instead of SOURCE's
+    std::string duplexTestFile;               // where the printer's test sheet goes; empty for a run
     std::vector<std::string> joinOnlyOptions; // given, but meaningless with --list
     NamingOptions naming;
     Binding binding = Binding::right;
@@ -121,6 +132,9 @@ struct CommandLine {
     PrintOptions print; // with the duplex settled into it
     std::vector<std::string> operands;
 };
+
+// The most pages a dummy booklet has.
+inline constexpr std::size_t kMaxDummyPages = 10000;
 
 // Arguments that do not form a command line; the problem is shown before the usage.
 struct UsageError {

@@ -8,6 +8,7 @@
 #include "ProgressReport.h"
 #include "RunChecks.h"
 #include "TrapWarnings.h"
+#include "compose/DummyPage.h"
 #include "decode/PageProbe.h"
 #include "lists/BookletPages.h"
 #include "lists/NameList.h"
@@ -20,6 +21,7 @@
 #include "text/TextDrawing.h"
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
+#include "write/TestSheetPdf.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -42,6 +44,7 @@ constexpr int kExitFailedPartWay = 1;
 constexpr int kExitNotStarted = 2;
 
 constexpr std::uint32_t kFallbackDotsPerInch = 300;
+constexpr std::uint32_t kDummyDotsPerInch = 150;
 
 void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     if (line.quiet) {
@@ -85,6 +88,16 @@ int ListFolder(const CommandLine& line) {
     return kExitAllWritten;
 }
 
+// The sheet the dummy booklet's pages and the test sheet are sized by.
+SheetSize PaperOf(const CommandLine& line) {
+    return line.print.sheet.value_or(*ParseSheetSize("A4"));
+}
+
+// A dummy booklet is made at the resolution --dpi gives, else at 150 dpi.
+std::uint32_t DummyDotsPerInch(const CommandLine& line) {
+    return line.resolution ? line.resolution->dotsPerInch : kDummyDotsPerInch;
+}
+
 // Options whose outcome depends on the booklet's resolution beyond the PDF:
 // a sheet of paper, a length in millimetres or inches, or page numbers sized
 // in points.
@@ -98,6 +111,13 @@ bool MeasuresOnPaper(const CommandLine& line) {
 // and sheets and lengths are measured in: the one --dpi gives, or the first
 // page's own; without one, 300 dpi.
 void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
+    if (settings.dummy) {
+        settings.print.bookletDotsPerInch = DummyDotsPerInch(line);
+        if (line.resolution) {
+            settings.print.spreadResolution = DotsPerInch(line.resolution->dotsPerInch);
+        }
+        return;
+    }
     const bool onPaper = MeasuresOnPaper(line);
     DotsPerInch chosen;
     if (line.resolution) {
@@ -197,10 +217,24 @@ void CheckExtraFiles(const JoinSettings& settings) {
 }
 
 // Text in pictures needs the font before the run starts.
-void RequireFontIfDrawing(const PrintOptions& print) {
-    if (!print.previewFile.empty() || print.pageNumbers != PageNumbers::none) {
+void RequireFontIfDrawing(const JoinSettings& settings) {
+    if (!settings.print.previewFile.empty() || settings.print.pageNumbers != PageNumbers::none ||
+        settings.dummy) {
         RequireTextFont();
     }
+}
+
+// The printer's test sheet, and nothing else.
+int WriteDuplexTest(const CommandLine& line) {
+    RequireTextFont();
+    const SheetSize sheet = PaperOf(line);
+    try {
+        WriteFileAt(line.duplexTestFile, "PDF", [&](ByteSink& sink) { EncodeTestSheetPdf(sheet, sink); }, {});
+    } catch (const EngineError& error) {
+        WriteErrorLine("duplex test failed: " + ErrorProblem(error));
+        return kExitFailedPartWay;
+    }
+    return kExitAllWritten;
 }
 
 // A file written after the spreads that could not be: the spreads stay.
@@ -211,22 +245,27 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
 }
 
 std::size_t BookletPageCount(const JoinSettings& settings) {
-    return PaddedPageCount(settings.pageList.size(), settings.print.padding);
+    return PaddedPageCount(SourcePageCount(settings), settings.print.padding);
 }
 
 // The run's settings from the arguments: its lists, binding, format and
 // print options. Warns of the source folder's traps.
 JoinSettings SettingsOf(const CommandLine& line) {
     JoinSettings settings;
-    settings.sourceFolderText = line.operands[0];
-    settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
-    settings.pageList = BuildPageList(settings.sourceFolderText);
+    if (line.dummyPages) {
+        settings.destFolderText = line.operands.empty() ? std::string() : line.operands[0];
+        settings.dummy = DummyBookletOn(*line.dummyPages, PaperOf(line), DummyDotsPerInch(line));
+    } else {
+        settings.sourceFolderText = line.operands[0];
+        settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
+        settings.pageList = BuildPageList(settings.sourceFolderText);
+        Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+    }
     settings.print = line.print;
     settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
     settings.binding = line.binding;
     settings.format = line.format;
     settings.maxWorkers = line.jobs;
-    Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
     return settings;
 }
 
@@ -266,7 +305,7 @@ int JoinFolder(const CommandLine& line) {
     CheckDestination(settings.destFolderText);
     CheckSpreadNames(settings);
     CheckExtraFiles(settings);
-    RequireFontIfDrawing(settings.print);
+    RequireFontIfDrawing(settings);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckMargins(settings.print);
@@ -330,6 +369,9 @@ int Act(int argc, char** argv) {
         return kExitAllWritten;
     }
     try {
+        if (!line.duplexTestFile.empty()) {
+            return WriteDuplexTest(line);
+        }
         if (line.list) {
             return ListFolder(line);
         }

@@ -6,8 +6,8 @@ _vornalis_batch() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
-        --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --preview= --pdf= --dpi= --paper=
-        --scale= --margin= --keep-colour --align= --jobs= --quiet --help --version'
+        --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --dummy= --duplex-test= --preview=
+        --pdf= --dpi= --paper= --scale= --margin= --keep-colour --align= --jobs= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -35,12 +35,12 @@ _vornalis_batch() {
     --paper) choices='A3 A4 A5 B4 B5 letter legal tabloid half-letter' ;;
     --scale) choices='fit shrink actual' ;;
     --align) choices='top centre bottom' ;;
-    --preview | --pdf)
+    --preview | --pdf | --duplex-test)
         compopt -o filenames
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
         return
         ;;
-    --gutter | --prefix | --digits | --creep | --margin | --jobs)
+    --gutter | --prefix | --digits | --creep | --margin | --jobs | --dummy)
         COMPREPLY=()
         return
         ;;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Remakes the pictures that the README and the AppStream metadata show: an
 # eight-page booklet drawn with ImageMagick, its first spread as joined by the
-# built vornalis-batch, and the built window under a virtual X server with
+# built vornalis-batch, the labelled preview and a spread of a dummy booklet,
+# and the built window under a virtual X server with
 # that booklet's folders filled in, then its print settings window with the
 # preview of the booklet's sheets. The results are committed, so building
 # needs none of this.
@@ -14,7 +15,7 @@ OUT="$PWD/screenshots"
 BOOKLET=/tmp/booklet
 mkdir "$BOOKLET" || { echo "$BOOKLET is in the way; move it elsewhere first" >&2; exit 1; }
 trap 'rm -rf "$BOOKLET"' EXIT
-mkdir -p "$OUT" "$BOOKLET/pages" "$BOOKLET/spreads"
+mkdir -p "$OUT" "$BOOKLET/pages" "$BOOKLET/spreads" "$BOOKLET/dummy"
 
 # Pages 1 to 8: a pale sheet of its own hue with its number in the middle.
 for n in 1 2 3 4 5 6 7 8; do
@@ -26,6 +27,11 @@ done
 
 "$BUILD/batch/vornalis-batch" --quiet --gutter=12 "$BOOKLET/pages" "$BOOKLET/spreads" >/dev/null
 cp "$BOOKLET/spreads/1a.png" "$OUT/spread-1a.png"
+
+# An eight-page dummy booklet at 100 dpi: its labelled preview and its spread 2a.
+"$BUILD/batch/vornalis-batch" --quiet --dummy=8 --dpi=100 --preview="$OUT/preview-labelled.png" \
+    "$BOOKLET/dummy" >/dev/null
+cp "$BOOKLET/dummy/2a.png" "$OUT/dummy-spread-2a.png"
 
 # The window on a bare X server (no frame), made taller so that both lists
 # show, with the folders pasted in: typing them would rebuild the page list

@@ -33,6 +33,7 @@ namespace vornalis {
 
 namespace {
 
+constexpr const char* kDummyBookletTitle = "Dummy booklet";
 constexpr const char* kStandardOutputPdf = "standard output: PDF file cannot be written: ";
 
 // The message of the exception being handled, whatever its type.
@@ -55,6 +56,10 @@ std::vector<std::string> PageFiles(const JoinSettings& settings) {
         files.push_back(JoinFolderAndName(settings.sourceFolderText, page));
     }
     return files;
+}
+
+std::size_t SourcePageCount(const JoinSettings& settings) {
+    return settings.dummy ? settings.dummy->pageCount : settings.pageList.size();
 }
 
 std::vector<std::string> SpreadFiles(const JoinSettings& settings) {
@@ -111,7 +116,7 @@ SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
     const PrintOptions& print = settings.print;
     return {settings.pageList,
             settings.sourceFolderText,
-            PadPages(settings.pageList.size(), print.padding),
+            PadPages(SourcePageCount(settings), print.padding),
             settings.binding,
             Nodo,
             print.creep,
@@ -120,7 +125,8 @@ SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
             PointsToPixels(kPageNumberPoints, print.bookletDotsPerInch),
             print.keepColour,
             print.align,
-            std::nullopt};
+            std::nullopt,
+            settings.dummy};
 }
 
 namespace {
@@ -464,7 +470,7 @@ private:
 
     void WriteBookletPdf(const std::string& file, std::vector<BookletPdfPage> pages) const {
         BookletPdf booklet;
-        booklet.title = FolderName(settings_.sourceFolderText);
+        booklet.title = settings_.dummy ? kDummyBookletTitle : FolderName(settings_.sourceFolderText);
         booklet.dotsPerInch = settings_.print.bookletDotsPerInch;
         booklet.pages = std::move(pages);
         const FileEncoder encode = [&](ByteSink& sink) { EncodeBookletPdf(booklet, sink); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/Formats.h"
+#include "compose/DummyPage.h"
 #include "lists/Binding.h"
 #include "run/PrintOptions.h"
 #include "run/SheetPlan.h"
@@ -32,7 +33,13 @@ struct JoinSettings {
     SpreadFormat format = SpreadFormat::png; // of the spread files
     PrintOptions print;                      // the window leaves them as they are
     unsigned maxWorkers = 0;                 // at most this many spreads made at once; 0 for no bound
+    // A dummy booklet's pages, made instead of read from the page list, which is then empty.
+    std::optional<DummyBooklet> dummy;
 };
+
+// The pages the booklet starts from, before any padding: the page list's, or
+// the dummy booklet's.
+std::size_t SourcePageCount(const JoinSettings& settings);
 
 // The text to show instead of running when the page count (after any padding)
 // does not allow a run (no pages, or not a multiple of 4); nothing when the

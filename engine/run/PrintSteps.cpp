@@ -216,7 +216,7 @@ std::string Numbered(const PrintSteps& plan, std::string heading, StepWording wo
 
 PrintRun PrintRunOf(const JoinSettings& settings) {
     PrintRun run;
-    run.pageCount = PaddedPageCount(settings.pageList.size(), settings.print.padding);
+    run.pageCount = PaddedPageCount(SourcePageCount(settings), settings.print.padding);
     run.binding = settings.binding;
     run.spreadNames = settings.nameList;
     run.spreadExtension = FormatOf(settings.format).extension;

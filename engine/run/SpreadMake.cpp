@@ -15,8 +15,15 @@ namespace vornalis {
 
 namespace {
 
-void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
-    if (page) {
+// Booklet page k: decoded, or made for a dummy booklet; a blank page is left to the caller.
+void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (!page) {
+        return;
+    }
+    if (recipe.dummy) {
+        MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
+    } else {
         AFAssign(image, recipe.pageList, *page, recipe.sourceFolderText);
     }
 }
@@ -26,9 +33,11 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
                  std::size_t partnerIndex) {
     const BookletPage& first = recipe.booklet.at(i);
     const BookletPage& second = recipe.booklet.at(partnerIndex);
-    DecodeUnlessBlank(pageI, recipe, first);
-    DecodeUnlessBlank(partner, recipe, second);
-    if (!first && !second) {
+    DecodeUnlessBlank(pageI, recipe, i);
+    DecodeUnlessBlank(partner, recipe, partnerIndex);
+    if (!first && !second && recipe.dummy) {
+        MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
+    } else if (!first && !second) {
         AFAssign(pageI, recipe.pageList, 0, recipe.sourceFolderText);
     }
     if (!second) {
@@ -41,6 +50,13 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
 
 // Booklet page k beside its partner, as far as its header tells.
 PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
+    if (recipe.dummy) {
+        PageHeader made;
+        made.width = recipe.dummy->width;
+        made.height = recipe.dummy->height;
+        made.bitsPerPixel = 24;
+        return {made, 0};
+    }
     const BookletPage& page = recipe.booklet.at(k);
     if (page) {
         return ProbePage(recipe.pageList, *page, recipe.sourceFolderText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/DummyPage.h"
 #include "compose/PageNumbers.h"
 #include "compose/SheetCompose.h"
 #include "compose/SpreadCompose.h"
@@ -31,7 +32,8 @@ struct SpreadRecipe {
     int pageNumberPixels = 0; // the page numbers' size
     bool keepColour = false;
     PageAlign align = PageAlign::Top;
-    std::optional<SheetFit> sheetFit = std::nullopt; // none: the spreads are written as they are composed
+    std::optional<SheetFit> sheetFit = std::nullopt;  // none: the spreads are written as they are composed
+    std::optional<DummyBooklet> dummy = std::nullopt; // pages made, not read: the page list is then empty
 };
 
 // The rasters a worker keeps from one spread to the next.

@@ -174,6 +174,8 @@ TEST(CommandLine, BadUsageNamesTheProblemShowsUsageAndExits2) {
                                   "  or:  vornalis-batch --list [--pairs [--binding=SIDE]] [--pad=WHERE]\n"
                                   "                        [--prefix=NAME] [--digits=DIGITS] SOURCE\n"
                                   "  or:  vornalis-batch --steps [OPTION]... SOURCE\n"
+                                  "  or:  vornalis-batch --dummy=PAGES [OPTION]... DEST\n"
+                                  "  or:  vornalis-batch --duplex-test=FILE [--paper=SIZE]\n"
                                   "Try 'vornalis-batch --help' for more information.\n");
     }
 }
