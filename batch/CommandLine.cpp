@@ -38,6 +38,10 @@ enum OptionCode : int {
     kPaper,
     kScale,
     kMargin,
+    kSplitWide,
+    kSplitOverlap,
+    kBlankBefore,
+    kSignature,
     kKeepColour,
     kAlign,
     kDuplex,
@@ -67,6 +71,10 @@ constexpr option kLongOptions[] = {
     {"paper", required_argument, nullptr, kPaper},
     {"scale", required_argument, nullptr, kScale},
     {"margin", required_argument, nullptr, kMargin},
+    {"split-wide", no_argument, nullptr, kSplitWide},
+    {"split-overlap", required_argument, nullptr, kSplitOverlap},
+    {"blank-before", required_argument, nullptr, kBlankBefore},
+    {"signature", required_argument, nullptr, kSignature},
     {"keep-colour", no_argument, nullptr, kKeepColour},
     {"align", required_argument, nullptr, kAlign},
     {"duplex", required_argument, nullptr, kDuplex},
@@ -136,22 +144,23 @@ bool IsNegative(const Length& length) {
     return length.inPixels ? length.pixels < 0 : length.units < 0;
 }
 
-// The creep text, a bare number going through StrToInt as the gutter text does.
-Length CreepLength(const std::string& value) {
-    Length creep;
-    if (const auto length = UnitLength("--creep", value)) {
-        creep = *length;
+// A length that cannot be negative (the creep, the overlap of halves), a bare
+// number going through StrToInt as the gutter text does.
+Length NonNegativeLength(const std::string& option, const std::string& value) {
+    Length length;
+    if (const auto withUnit = UnitLength(option, value)) {
+        length = *withUnit;
     } else {
         try {
-            creep.pixels = StrToInt(value);
+            length.pixels = StrToInt(value);
         } catch (const EngineError& error) {
-            throw UsageError{std::string("--creep: ") + error.what()};
+            throw UsageError{option + ": " + error.what()};
         }
     }
-    if (IsNegative(creep)) {
-        throw UsageError{"--creep cannot be negative: " + value};
+    if (IsNegative(length)) {
+        throw UsageError{option + " cannot be negative: " + value};
     }
-    return creep;
+    return length;
 }
 
 Length MarginLength(const std::string& value) {
@@ -188,6 +197,18 @@ SheetScale ScaleOf(const std::string& value) {
 
 bool IsDecimalDigits(const std::string& value) {
     return !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A count of at least 1 given to an option, in decimal digits. A count beyond
+// what the type holds stands for its largest value: more workers than any
+// machine has, more sheets than any booklet has.
+template <typename Count> Count CountOfAtLeastOne(int code, const std::string& value) {
+    if (!IsDecimalDigits(value) || value.find_first_not_of('0') == std::string::npos) {
+        throw UsageError{LongOptionName(code) + " takes a whole number of at least 1, not " + value};
+    }
+    Count count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    return error == std::errc() ? count : std::numeric_limits<Count>::max();
 }
 
 // "page", or a whole number of dots per inch that a JPEG file can record.
@@ -320,21 +341,43 @@ bool TakePrintRunOption(CommandLine& line, int code, const char* value) {
     return true;
 }
 
-// The options that pad, pair, creep, turn, preview and print the booklet;
-// false for any other option.
-bool TakePrintOption(CommandLine& line, int code, const char* value) {
+// The options that arrange the booklet's pages and pair them, which a listing
+// shows too; false for any other option.
+bool TakePageOption(CommandLine& line, int code, const char* value) {
     switch (code) {
     case kPairs:
         line.pairs = true;
-        return true;
+        break;
     case kPad:
         line.print.padding = PaddingOf(value);
-        return true;
+        break;
+    case kSplitWide:
+        line.print.splitWide = true;
+        break;
+    case kSplitOverlap:
+        line.splitOverlap = NonNegativeLength("--split-overlap", value);
+        break;
+    case kBlankBefore:
+        line.print.blankBefore.emplace_back(value);
+        break;
+    case kSignature:
+        line.print.signatureSheets = CountOfAtLeastOne<std::size_t>(code, value);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The options that creep, turn, preview and print the booklet; false for any
+// other option.
+bool TakePrintOption(CommandLine& line, int code, const char* value) {
+    switch (code) {
     case kRotateBack:
         line.duplex = Duplex::longEdge;
         break;
     case kCreep:
-        line.creep = CreepLength(value);
+        line.creep = NonNegativeLength("--creep", value);
         break;
     case kPreview:
         line.print.previewFile = FileNameValue("--preview", value);
@@ -352,17 +395,6 @@ bool TakePrintOption(CommandLine& line, int code, const char* value) {
     }
     line.joinOnlyOptions.push_back(LongOptionName(code));
     return true;
-}
-
-// A count of workers: decimal digits worth at least 1. A count beyond what
-// any machine has stands for no bound but the cores and the memory.
-unsigned ParseJobs(const std::string& value) {
-    if (!IsDecimalDigits(value) || value.find_first_not_of('0') == std::string::npos) {
-        throw UsageError{"--jobs takes a whole number of at least 1, not " + value};
-    }
-    unsigned jobs = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    return error == std::errc() ? jobs : std::numeric_limits<unsigned>::max();
 }
 
 // The options with a value; the last three shape the spreads, which a listing does not make.
@@ -383,7 +415,7 @@ void TakeValue(CommandLine& line, int code, const std::string& value) {
         }
         line.binding = value == "right" ? Binding::right : Binding::left;
     } else if (code == kJobs) {
-        line.jobs = ParseJobs(value);
+        line.jobs = CountOfAtLeastOne<unsigned>(code, value);
     } else if (code == kFormat) {
         const FileFormat* format = FormatByOptionText(value);
         if (format == nullptr) {
@@ -412,7 +444,7 @@ void SettleDuplex(CommandLine& line) {
 }
 
 // Options meaningless with --list are refused there, except --binding, which
-// chooses the pairing --pairs shows.
+// chooses the pairing --pairs shows and the order of the halves --split-wide shows.
 // The test sheet is written alone, on the paper given.
 void CheckDuplexTest(const CommandLine& line) {
     if (line.list || line.steps) {
@@ -448,6 +480,9 @@ void CheckOperands(const CommandLine& line) {
     if (line.pairs && !line.list) {
         throw UsageError{"--pairs goes only with --list"};
     }
+    if (line.splitOverlap && !line.print.splitWide) {
+        throw UsageError{"--split-overlap goes only with --split-wide"};
+    }
     if (!line.print.sheet && (line.sheetScaleGiven || line.margin)) {
         throw UsageError{std::string(line.sheetScaleGiven ? "--scale" : "--margin") +
                          " goes only with --paper"};
@@ -457,7 +492,7 @@ void CheckOperands(const CommandLine& line) {
     }
     if (line.list) {
         for (const std::string& option : line.joinOnlyOptions) {
-            if (!(line.pairs && option == "--binding")) {
+            if (!((line.pairs || line.print.splitWide) && option == "--binding")) {
                 throw UsageError{option + " does not go with --list"};
             }
         }
@@ -511,8 +546,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         case '?':
             throw RefusedOption(optopt, argv[optind - 1]);
         default:
-            if (!TakePrintOption(line, code, optarg) && !TakeSheetOption(line, code, optarg) &&
-                !TakePrintRunOption(line, code, optarg)) {
+            if (!TakePageOption(line, code, optarg) && !TakePrintOption(line, code, optarg) &&
+                !TakeSheetOption(line, code, optarg) && !TakePrintRunOption(line, code, optarg)) {
                 TakeValue(line, code, optarg);
             }
         }

@@ -82,6 +82,15 @@ inline constexpr const char* kOptionHelpText =
     "                         stands in its spread\n"
     "      --jobs=N           make at most N spreads at once (default: one a core, as\n"
     "                         memory allows)\n"
+    "      --split-wide       cut each double-page spread (a page at least 1.5 times as\n"
+    "                         wide for its height as the median page) into its two\n"
+    "                         pages, in reading order\n"
+    "      --split-overlap=LENGTH  with --split-wide: each half reaches LENGTH past\n"
+    "                         the middle, in pixels or in mm or in (2mm)\n"
+    "      --blank-before=NAME  put a blank page before the page file NAME (repeatable)\n"
+    "      --signature=SHEETS  pair the pages in nested groups of SHEETS sheets each;\n"
+    "                         1 for single folded sheets stapled at the side; with\n"
+    "                         --list --pairs a fourth column gives the group\n"
     "  -q, --quiet            no progress and no warnings on standard error\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
@@ -123,6 +132,7 @@ struct CommandLine {
     std::optional<Length> gutterLength; // a gutter given with a unit; else the text is read as always
     Length creep;                       // made pixels at the booklet's resolution
     std::optional<Length> margin;       // likewise; given only with --paper
+    std::optional<Length> splitOverlap; // likewise; given only with --split-wide
     bool sheetScaleGiven = false;
     unsigned jobs = 0; // 0: as many as the cores and the memory allow
     std::optional<ResolutionRequest> resolution;

@@ -3,6 +3,7 @@
 #include "codecs/Formats.h"
 #include "lists/NameList.h"
 #include "lists/Paths.h"
+#include "lists/WidePages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -176,6 +177,35 @@ std::vector<std::string> DestinationWarnings(const std::string& destFolderText,
         "spread files in DEST that this run does not write, left by an earlier run, would show as part of "
         "this booklet: " +
         NameSample(leftOver)};
+}
+
+std::vector<std::string> WidePageWarnings(const std::vector<std::string>& pageList,
+                                          const std::vector<std::size_t>& widePages) {
+    std::vector<std::string> warnings;
+    for (const std::size_t page : widePages) {
+        warnings.push_back(pageList.at(page) +
+                           " is a double-page spread: joined as one page, it makes its spread three pages "
+                           "wide and pairs every later page one place off; --split-wide cuts it into its "
+                           "two pages");
+    }
+    return warnings;
+}
+
+std::vector<std::string> FacingWarnings(const std::vector<std::string>& pageList,
+                                        const std::vector<BookletPage>& booklet, PagePadding padding) {
+    std::vector<std::string> warnings;
+    for (const UnfacedSpread& spread : FindUnfacedSpreads(booklet)) {
+        const std::size_t first = spread.firstReadingPage;
+        const std::string& name = pageList.at(spread.file);
+        warnings.push_back("the halves of " + name + " are reading pages " + std::to_string(first) + " and " +
+                           std::to_string(first + 1) +
+                           ", which do not face each other in the open booklet; a blank page before it "
+                           "moves them to " +
+                           std::to_string(first + 1) + " and " + std::to_string(first + 2) +
+                           ": --blank-before=" + name +
+                           (padding == PagePadding::None ? " --pad=before-last" : ""));
+    }
+    return warnings;
 }
 
 } // namespace vornalis::batch

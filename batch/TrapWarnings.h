@@ -1,5 +1,8 @@
 #pragma once
 
+#include "lists/BookletPages.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -21,5 +24,16 @@ std::vector<std::string> SourceWarnings(const std::string& sourceFolderText,
 std::vector<std::string> DestinationWarnings(const std::string& destFolderText,
                                              const std::vector<std::string>& nameList,
                                              const std::string& prefix, const std::string& extension);
+
+// Double-page spreads joined as single pages: each makes its spread three
+// pages wide and moves every later page one place in the pairing.
+std::vector<std::string> WidePageWarnings(const std::vector<std::string>& pageList,
+                                          const std::vector<std::size_t>& widePages);
+
+// Double-page spreads cut into halves that do not face each other in the open
+// booklet, each with the one blank page that makes them face (and the padding
+// it then needs when the booklet has none).
+std::vector<std::string> FacingWarnings(const std::vector<std::string>& pageList,
+                                        const std::vector<BookletPage>& booklet, PagePadding padding);
 
 } // namespace vornalis::batch

@@ -14,8 +14,11 @@
 #include "lists/NameList.h"
 #include "lists/PageList.h"
 #include "lists/Paths.h"
+#include "lists/Signatures.h"
+#include "lists/WidePages.h"
 #include "paper/Length.h"
 #include "paper/SheetSize.h"
+#include "run/BookletArrange.h"
 #include "run/JoinRun.h"
 #include "run/PrintSteps.h"
 #include "text/TextDrawing.h"
@@ -55,28 +58,99 @@ void Warn(const CommandLine& line, const std::vector<std::string>& warnings) {
     }
 }
 
-// One line per spread: its name and its left and right pages, tab-separated.
+// The booklet's pages as the options arrange the page files, what the page
+// headers tell of the double-page spreads, and the warnings of those that are
+// not split or whose halves do not face each other. The headers are read only
+// when something needs them.
+struct ArrangedBooklet {
+    std::vector<BookletPage> pages;
+    std::vector<std::optional<PageSize>> sizes;
+    std::vector<std::size_t> widePages;
+    std::vector<std::string> warnings;
+};
+
+// Refuses a blank page before a name that is no page file.
+ArrangedBooklet ArrangeBookletPages(const CommandLine& line, const std::string& sourceFolderText,
+                                    const std::vector<std::string>& pageList) {
+    for (const std::string& name : line.print.blankBefore) {
+        if (!FindPageFile(pageList, name)) {
+            throw UsageError{"--blank-before names no page: " + name};
+        }
+    }
+    ArrangedBooklet booklet;
+    const bool needSizes = line.print.splitWide || !line.quiet;
+    booklet.sizes = needSizes ? ProbePageSizes(pageList, sourceFolderText)
+                              : std::vector<std::optional<PageSize>>(pageList.size());
+    booklet.widePages = FindWidePages(booklet.sizes);
+    booklet.pages = ArrangeBooklet(pageList, line.binding, line.print, booklet.widePages);
+    booklet.warnings = line.print.splitWide ? FacingWarnings(pageList, booklet.pages, line.print.padding)
+                                            : WidePageWarnings(pageList, booklet.widePages);
+    return booklet;
+}
+
+// Refuses an overlap wider than half of a page it splits.
+void CheckOverlap(const ArrangedBooklet& booklet, const std::vector<std::string>& pageList,
+                  const PrintOptions& print) {
+    if (!print.splitWide) {
+        return;
+    }
+    for (const std::size_t page : booklet.widePages) {
+        const std::int64_t width = booklet.sizes[page]->width;
+        if (2 * std::int64_t{print.splitOverlap} > width) {
+            throw UsageError{"--split-overlap is wider than half of " + pageList[page] + ", " +
+                             std::to_string(width) + " pixels wide"};
+        }
+    }
+}
+
+// One line per spread: its name and its left and right pages, tab-separated,
+// and its group, counted from 1, when the pages are paired in groups.
 int ListPairs(const std::vector<std::string>& pageList, const std::vector<BookletPage>& booklet,
-              const std::vector<std::string>& nameList, Binding binding) {
+              const std::vector<std::string>& nameList, const CommandLine& line) {
     if (const auto refusal = JoinRefusal(booklet.size())) {
         WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
+    const std::size_t sheetsPerGroup = line.print.signatureSheets;
     for (std::size_t i = 0; i < nameList.size(); ++i) {
-        const PagePair pair = PairPages(booklet.size(), i, binding);
-        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[pair.left]) << '\t'
-                  << BookletPageText(pageList, booklet[pair.right]) << '\n';
+        const SpreadPlace place = PlaceSpread(booklet.size(), sheetsPerGroup, i, line.binding);
+        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[place.pages.left]) << '\t'
+                  << BookletPageText(pageList, booklet[place.pages.right]);
+        if (sheetsPerGroup != 0) {
+            std::cout << '\t' << place.group + 1;
+        }
+        std::cout << '\n';
     }
     return kExitAllWritten;
 }
 
+// A length in pixels at the resolution; one too long for that is bad usage of its option.
+std::int32_t PixelsOf(const char* option, const Length& length, std::uint32_t dotsPerInch) {
+    try {
+        return LengthPixels(length, dotsPerInch);
+    } catch (const EngineError& error) {
+        throw UsageError{std::string(option) + ": " + error.what()};
+    }
+}
+
+std::int32_t OverlapPixels(const CommandLine& line, std::uint32_t dotsPerInch) {
+    return line.splitOverlap ? PixelsOf("--split-overlap", *line.splitOverlap, dotsPerInch) : 0;
+}
+
 int ListFolder(const CommandLine& line) {
     const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
-    const std::vector<BookletPage> booklet = PadPages(pageList.size(), line.print.padding);
+    const ArrangedBooklet arranged = ArrangeBookletPages(line, line.operands[0], pageList);
+    const std::vector<BookletPage>& booklet = arranged.pages;
     const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
     Warn(line, SourceWarnings(line.operands[0], pageList));
+    Warn(line, arranged.warnings);
+    // A listing measures an overlap on paper as a run would without --dpi.
+    PrintOptions print = line.print;
+    print.splitOverlap =
+        OverlapPixels(line, PageResolution(pageList, 0, line.operands[0]).value_or(kFallbackDotsPerInch));
+    CheckOverlap(arranged, pageList, print);
     if (line.pairs) {
-        return ListPairs(pageList, booklet, nameList, line.binding);
+        return ListPairs(pageList, booklet, nameList, line);
     }
     for (const BookletPage& page : booklet) {
         std::cout << BookletPageText(pageList, page) << '\n';
@@ -104,7 +178,7 @@ std::uint32_t DummyDotsPerInch(const CommandLine& line) {
 bool MeasuresOnPaper(const CommandLine& line) {
     const auto onPaper = [](const std::optional<Length>& length) { return length && !length->inPixels; };
     return line.print.sheet || onPaper(line.gutterLength) || !line.creep.inPixels || onPaper(line.margin) ||
-           line.print.pageNumbers != PageNumbers::none;
+           line.print.pageNumbers != PageNumbers::none || onPaper(line.splitOverlap);
 }
 
 // The booklet's resolution, which the spread files record, the PDF is made at
@@ -140,21 +214,13 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
                                               : "the PDF is made at " + fallback)});
 }
 
-// A length in pixels at the resolution; one too long for that is bad usage of its option.
-std::int32_t PixelsOf(const char* option, const Length& length, std::uint32_t dotsPerInch) {
-    try {
-        return LengthPixels(length, dotsPerInch);
-    } catch (const EngineError& error) {
-        throw UsageError{std::string(option) + ": " + error.what()};
-    }
-}
-
 // The lengths given on paper, in pixels at the booklet's resolution; a gutter
 // without a unit is read as it always was.
 std::int32_t TakeLengths(const CommandLine& line, JoinSettings& settings) {
     const std::uint32_t dotsPerInch = settings.print.bookletDotsPerInch;
     settings.print.creep = PixelsOf("--creep", line.creep, dotsPerInch);
     settings.print.sheetMargin = line.margin ? PixelsOf("--margin", *line.margin, dotsPerInch) : 0;
+    settings.print.splitOverlap = OverlapPixels(line, dotsPerInch);
     return line.gutterLength ? PixelsOf("--gutter", *line.gutterLength, dotsPerInch)
                              : GutterWidth(line.gutterChecked, line.gutterText);
 }
@@ -244,34 +310,42 @@ void ReportExtraFailure(const char* what, const std::optional<std::string>& fail
     }
 }
 
-std::size_t BookletPageCount(const JoinSettings& settings) {
-    return PaddedPageCount(SourcePageCount(settings), settings.print.padding);
-}
-
-// The run's settings from the arguments: its lists, binding, format and
-// print options. Warns of the source folder's traps.
-JoinSettings SettingsOf(const CommandLine& line) {
+// The run's settings from the arguments (its lists, binding, format and
+// print options) and its booklet's pages. Warns of the source folder's traps
+// and of double-page spreads.
+struct PlannedRun {
     JoinSettings settings;
+    ArrangedBooklet booklet;
+    std::size_t PageCount() const { return booklet.pages.size(); }
+};
+
+PlannedRun PlanRun(const CommandLine& line) {
+    PlannedRun run;
+    JoinSettings& settings = run.settings;
+    settings.print = line.print;
+    settings.binding = line.binding;
+    settings.format = line.format;
     if (line.dummyPages) {
         settings.destFolderText = line.operands.empty() ? std::string() : line.operands[0];
         settings.dummy = DummyBookletOn(*line.dummyPages, PaperOf(line), DummyDotsPerInch(line));
+        run.booklet.pages = BookletOfRun(settings);
     } else {
         settings.sourceFolderText = line.operands[0];
         settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
         settings.pageList = BuildPageList(settings.sourceFolderText);
         Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
+        run.booklet = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
+        Warn(line, run.booklet.warnings);
     }
-    settings.print = line.print;
-    settings.nameList = BuildNameList(BookletPageCount(settings), line.naming);
-    settings.binding = line.binding;
-    settings.format = line.format;
+    settings.nameList = BuildNameList(run.PageCount(), line.naming);
     settings.maxWorkers = line.jobs;
-    return settings;
+    return run;
 }
 
 int PrintSteps(const CommandLine& line) {
-    const JoinSettings settings = SettingsOf(line);
-    if (const auto refusal = JoinRefusal(BookletPageCount(settings))) {
+    const PlannedRun run = PlanRun(line);
+    const JoinSettings& settings = run.settings;
+    if (const auto refusal = JoinRefusal(run.PageCount())) {
         WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
@@ -296,8 +370,9 @@ void RefuseEarlyStop(const JoinOutcome& outcome, const std::vector<std::string>&
 }
 
 int JoinFolder(const CommandLine& line) {
-    JoinSettings settings = SettingsOf(line);
-    const std::size_t pageCount = BookletPageCount(settings);
+    PlannedRun run = PlanRun(line);
+    JoinSettings& settings = run.settings;
+    const std::size_t pageCount = run.PageCount();
     if (const auto refusal = JoinRefusal(pageCount)) {
         WriteErrorLine(*refusal);
         return kExitNotStarted;
@@ -308,6 +383,7 @@ int JoinFolder(const CommandLine& line) {
     RequireFontIfDrawing(settings);
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
+    CheckOverlap(run.booklet, settings.pageList, settings.print);
     CheckMargins(settings.print);
     if (const auto plan = PlanBookletSheets(settings, Nodo)) {
         Warn(line, plan->warnings);

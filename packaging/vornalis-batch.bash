@@ -7,7 +7,8 @@ _vornalis_batch() {
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local options='--list --binding= --format= --gutter= --prefix= --digits= --pad= --pairs --creep= --rotate-back
         --duplex= --backs= --backs-turn --page-numbers --page-numbers= --steps --dummy= --duplex-test= --preview=
-        --pdf= --dpi= --paper= --scale= --margin= --keep-colour --align= --jobs= --quiet --help --version'
+        --pdf= --dpi= --paper= --scale= --margin= --keep-colour --align= --jobs= --split-wide --split-overlap=
+        --blank-before= --signature= --quiet --help --version'
 
     # Bash splits "--format=P" into three words when COMP_WORDBREAKS holds "="
     # (its default); otherwise the word is whole and each reply repeats the
@@ -40,7 +41,7 @@ _vornalis_batch() {
         mapfile -t COMPREPLY < <(compgen -f -- "$value")
         return
         ;;
-    --gutter | --prefix | --digits | --creep | --margin | --jobs | --dummy)
+    --gutter | --prefix | --digits | --creep | --margin | --jobs | --dummy | --split-overlap | --blank-before | --signature)
         COMPREPLY=()
         return
         ;;

@@ -28,6 +28,22 @@ done
 "$BUILD/batch/vornalis-batch" --quiet --gutter=12 "$BOOKLET/pages" "$BOOKLET/spreads" >/dev/null
 cp "$BOOKLET/spreads/1a.png" "$OUT/spread-1a.png"
 
+# Seven files whose fourth is a double-page image (a sea under a sun across
+# both pages, its reading pages 4 at the right and 5 at the left), split: the
+# preview sheet shows it whole again on the centre sheet's inside.
+mkdir -p "$BOOKLET/wide" "$BOOKLET/wide-spreads"
+for n in 1 2 3 5 6 7; do
+    reading=$((n < 4 ? n : n + 1))
+    hue=$(((reading - 1) * 40))
+    convert -size 160x226 "xc:hsl($hue,60%,88%)" -fill "hsl($hue,55%,35%)" -font DejaVu-Sans-Bold \
+        -pointsize 96 -gravity center -annotate +0+0 "$reading" -strip "PNG24:$BOOKLET/wide/page0$n.png"
+done
+convert -size 320x226 gradient:'#9fd3f0-#2a6f9e' -fill '#f6c945' -draw 'circle 160,100 160,60' \
+    -fill '#1d4f73' -draw 'rectangle 0,150 319,225' -fill white -font DejaVu-Sans-Bold -pointsize 28 \
+    -annotate +20+205 5 -annotate +282+205 4 -strip "PNG24:$BOOKLET/wide/page04.png"
+"$BUILD/batch/vornalis-batch" --quiet --split-wide --preview="$OUT/double-page.png" "$BOOKLET/wide" \
+    "$BOOKLET/wide-spreads" >/dev/null
+
 # An eight-page dummy booklet at 100 dpi: its labelled preview and its spread 2a.
 "$BUILD/batch/vornalis-batch" --quiet --dummy=8 --dpi=100 --preview="$OUT/preview-labelled.png" \
     "$BOOKLET/dummy" >/dev/null

@@ -1,6 +1,7 @@
 #include "SheetLabels.h"
 
 #include "lists/BookletPages.h"
+#include "lists/Signatures.h"
 #include "run/SpreadMake.h"
 
 #include <utility>
@@ -12,7 +13,19 @@ QString Text(const char* utf8) {
 }
 
 QString PageText(const vornalis::JoinSettings& settings, const vornalis::BookletPage& page) {
-    return page ? QString::fromStdString(settings.pageList.at(*page)) : Text("白紙");
+    if (page.IsBlank()) {
+        return Text("白紙");
+    }
+    const QString name = QString::fromStdString(settings.pageList.at(*page.file));
+    switch (page.part) {
+    case vornalis::PagePart::rightHalf:
+        return name + Text("（右半分）");
+    case vornalis::PagePart::leftHalf:
+        return name + Text("（左半分）");
+    case vornalis::PagePart::whole:
+        break;
+    }
+    return name;
 }
 
 } // namespace
@@ -27,7 +40,8 @@ std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings
         }
         const bool back = vornalis::IsBackOfSheet(i);
         labels[i].sheetSide = Text(back ? "%1枚目・裏" : "%1枚目・表").arg(vornalis::SheetOfSpread(i) + 1);
-        const vornalis::PagePair pair = vornalis::PairPages(pageCount, i, recipe.binding);
+        const vornalis::PagePair pair =
+            vornalis::PlaceSpread(pageCount, recipe.signatureSheets, i, recipe.binding).pages;
         labels[i].leftPage = PageText(settings, recipe.booklet[pair.left]);
         labels[i].rightPage = PageText(settings, recipe.booklet[pair.right]);
         // A back turned half way shows its right page at the left.

@@ -1,6 +1,7 @@
 #include "compose/Preview.h"
 
 #include "Error.h"
+#include "lists/Signatures.h"
 #include "raster/RgbRows.h"
 #include "text/TextDrawing.h"
 
@@ -52,7 +53,7 @@ int ThumbnailWidth(const Raster& spread) {
 }
 
 std::string PageLabel(const std::vector<BookletPage>& booklet, std::size_t page) {
-    return std::to_string(page + 1) + (booklet.at(page) ? "" : " (blank)");
+    return std::to_string(page + 1) + (booklet.at(page).IsBlank() ? " (blank)" : "");
 }
 
 // The strip under a thumbnail, as wide as it, with its labels drawn in.
@@ -81,12 +82,16 @@ void CopyRows(Raster& sheet, int left, int top, const std::uint8_t* rows, std::s
 } // namespace
 
 PreviewLabels LabelSpread(const std::string& name, std::size_t spreadIndex,
-                          const std::vector<BookletPage>& booklet, Binding binding, const SpreadAreas& areas,
-                          bool turned) {
-    const PagePair pair = PairPages(booklet.size(), spreadIndex, binding);
+                          const std::vector<BookletPage>& booklet, Binding binding,
+                          std::size_t sheetsPerGroup, const SpreadAreas& areas, bool turned) {
+    const SpreadPlace place = PlaceSpread(booklet.size(), sheetsPerGroup, spreadIndex, binding);
+    const PagePair pair = place.pages;
     PreviewLabels labels;
     labels.spread = name + " · sheet " + std::to_string(SheetOfSpread(spreadIndex) + 1) +
                     (IsBackOfSheet(spreadIndex) ? " inside" : " outside");
+    if (sheetsPerGroup != 0) {
+        labels.spread += " · group " + std::to_string(place.group + 1);
+    }
     labels.leftPage = PageLabel(booklet, pair.left);
     labels.rightPage = PageLabel(booklet, pair.right);
     const double width = static_cast<double>(areas.rightStart) + areas.rightWidth;

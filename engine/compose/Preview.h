@@ -40,11 +40,12 @@ struct PreviewLabels {
 
 // The labels of spread i of the booklet, named name, whose pages lie as areas
 // says, turned by 180 degrees or not: "1a · sheet 1 outside" (a b spread is
-// a sheet's inside), and each page's reading-order number from 1, a blank
-// page's as "7 (blank)".
+// a sheet's inside), followed by " · group 2" when the pages are paired in
+// groups of sheetsPerGroup sheets, and each page's reading-order number from
+// 1, a blank page's as "7 (blank)".
 PreviewLabels LabelSpread(const std::string& name, std::size_t spreadIndex,
-                          const std::vector<BookletPage>& booklet, Binding binding, const SpreadAreas& areas,
-                          bool turned);
+                          const std::vector<BookletPage>& booklet, Binding binding,
+                          std::size_t sheetsPerGroup, const SpreadAreas& areas, bool turned);
 
 // The labels' size in pixels.
 inline constexpr int kPreviewLabelPixels = 14;

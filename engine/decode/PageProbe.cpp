@@ -43,4 +43,19 @@ DotsPerInch PageResolution(const std::vector<std::string>& pageList, std::size_t
     return estimate.header ? estimate.header->dotsPerInch : std::nullopt;
 }
 
+std::vector<std::optional<PageSize>> ProbePageSizes(const std::vector<std::string>& pageList,
+                                                    const std::string& sourceFolderText) {
+    std::vector<std::optional<PageSize>> sizes;
+    sizes.reserve(pageList.size());
+    for (std::size_t k = 0; k < pageList.size(); ++k) {
+        const PageEstimate estimate = ProbePage(pageList, k, sourceFolderText);
+        if (estimate.header) {
+            sizes.push_back(PageSize{estimate.header->width, estimate.header->height});
+        } else {
+            sizes.emplace_back();
+        }
+    }
+    return sizes;
+}
+
 } // namespace vornalis

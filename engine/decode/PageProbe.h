@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/PageHeader.h"
+#include "lists/WidePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +27,10 @@ PageEstimate ProbePage(const std::vector<std::string>& pageList, std::size_t Lis
 // records none or cannot be read.
 DotsPerInch PageResolution(const std::vector<std::string>& pageList, std::size_t ListNo,
                            const std::string& sourceFolderText);
+
+// The size of every page file as its header gives it; nothing for a page whose
+// header cannot be read or is not understood.
+std::vector<std::optional<PageSize>> ProbePageSizes(const std::vector<std::string>& pageList,
+                                                    const std::string& sourceFolderText);
 
 } // namespace vornalis

@@ -3,6 +3,7 @@
 #include "lists/Binding.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,26 @@ namespace vornalis {
 // back cover stays last.
 enum class PagePadding { None, End, BeforeLast };
 
-// One page of the booklet: an index into the page list, or nothing for a blank page.
-using BookletPage = std::optional<std::size_t>;
+// How much of its page file a booklet page shows: all of it, or one half of a
+// double-page spread drawn as one wide image.
+enum class PagePart { whole, leftHalf, rightHalf };
+
+// One page of the booklet: a page file, a half of one with the overlap it
+// carries past the middle, or a blank page.
+struct BookletPage {
+    std::optional<std::size_t> file; // index into the page list; nothing for a blank page
+    PagePart part = PagePart::whole;
+    std::int32_t overlap = 0; // pixels a half reaches past the middle into the other half
+
+    static BookletPage Whole(std::size_t file) { return {file, PagePart::whole, 0}; }
+    static BookletPage Blank() { return {}; }
+    static BookletPage Half(std::size_t file, PagePart half, std::int32_t overlap) {
+        return {file, half, overlap};
+    }
+
+    bool IsBlank() const { return !file; }
+    friend bool operator==(const BookletPage&, const BookletPage&) = default;
+};
 
 inline constexpr const char* kBlankPageText = "(blank)";
 
@@ -23,13 +42,34 @@ inline constexpr const char* kBlankPageText = "(blank)";
 // None or there are no pages.
 std::size_t PaddedPageCount(std::size_t pageCount, PagePadding padding);
 
+// What becomes of the page files on their way into the booklet, besides padding.
+struct PageArrangement {
+    std::vector<std::size_t> splitPages;   // page-list indices of the pages that become two halves
+    std::int32_t overlap = 0;              // pixels each half carries past the middle
+    std::vector<std::size_t> blanksBefore; // a blank page before each of these page-list indices
+    PagePadding padding = PagePadding::None;
+};
+
 // The booklet's pages in reading order: pages 0 to pageCount - 1 of the page
-// list and, unless padding is None, as many blank pages as bring the count to
-// a multiple of 4. No pages give an empty booklet.
+// list; each split page as its two halves in reading order (the right half
+// first under right binding, the left half first under left binding); a blank
+// page before each page named in blanksBefore (before its first half when it
+// is split); then, unless padding is None, as many blank pages as bring the
+// count to a multiple of 4, after the last page or before the last page file
+// (before its first half when it is split). No pages give an empty booklet.
+std::vector<BookletPage> ArrangePages(std::size_t pageCount, const PageArrangement& arrangement,
+                                      Binding binding);
+
+// The page files as they are, padded: ArrangePages without splits or inserted blanks.
 std::vector<BookletPage> PadPages(std::size_t pageCount, PagePadding padding);
 
-// The page's file name as the page list holds it, or kBlankPageText.
-const std::string& BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page);
+// The page's file name as the page list holds it, followed by " (right half)"
+// or " (left half)" for a half; kBlankPageText for a blank page.
+std::string BookletPageText(const std::vector<std::string>& pageList, const BookletPage& page);
+
+// The index of the page file of that bare name in the page list; nothing when
+// no page has it.
+std::optional<std::size_t> FindPageFile(const std::vector<std::string>& pageList, const std::string& name);
 
 // Which pages share spread i: page i and its partner FileCount - 1 - i.
 struct PagePair {

@@ -8,6 +8,7 @@
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
+#include "run/BookletArrange.h"
 #include "run/MemoryBudget.h"
 #include "run/SheetPlan.h"
 #include "run/SpreadMake.h"
@@ -112,11 +113,18 @@ std::int32_t GutterWidth(bool gutterChecked, const std::string& gutterText) {
                : 0;
 }
 
+std::vector<BookletPage> BookletOfRun(const JoinSettings& settings) {
+    if (settings.dummy) {
+        return PadPages(SourcePageCount(settings), settings.print.padding);
+    }
+    return ArrangeBooklet(settings.pageList, settings.sourceFolderText, settings.binding, settings.print);
+}
+
 SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
     const PrintOptions& print = settings.print;
     return {settings.pageList,
             settings.sourceFolderText,
-            PadPages(SourcePageCount(settings), print.padding),
+            BookletOfRun(settings),
             settings.binding,
             Nodo,
             print.creep,
@@ -126,7 +134,8 @@ SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo) {
             print.keepColour,
             print.align,
             std::nullopt,
-            settings.dummy};
+            settings.dummy,
+            print.signatureSheets};
 }
 
 namespace {
@@ -401,9 +410,10 @@ private:
             for (std::size_t i = 0; i < slots_.size(); ++i) {
                 thumbnails.push_back(std::move(slots_[i].thumbnail));
                 const bool turned = recipe_.rotateBacks && IsBackOfSheet(i);
-                labels.push_back(OnSheet(LabelSpread(settings_.nameList[i], i, recipe_.booklet,
-                                                     recipe_.binding, slots_[i].areas, turned),
-                                         slots_[i].span, turned));
+                labels.push_back(
+                    OnSheet(LabelSpread(settings_.nameList[i], i, recipe_.booklet, recipe_.binding,
+                                        recipe_.signatureSheets, slots_[i].areas, turned),
+                            slots_[i].span, turned));
             }
             Raster sheet;
             MakePreviewSheet(sheet, thumbnails, labels);

@@ -41,6 +41,11 @@ struct JoinSettings {
 // the dummy booklet's.
 std::size_t SourcePageCount(const JoinSettings& settings);
 
+// The booklet's pages of the run: a dummy booklet's pages padded, or the page
+// list as the print options arrange it (double-page images split, blank pages
+// inserted, padding).
+std::vector<BookletPage> BookletOfRun(const JoinSettings& settings);
+
 // The text to show instead of running when the page count (after any padding)
 // does not allow a run (no pages, or not a multiple of 4); nothing when the
 // run may start.

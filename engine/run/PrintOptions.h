@@ -6,9 +6,11 @@
 #include "lists/BookletPages.h"
 #include "paper/SheetSize.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vornalis {
 
@@ -50,6 +52,12 @@ struct PrintOptions {
 
     std::optional<ManualDuplex> manualDuplex; // nothing when the printer prints both sides
     PageNumbers pageNumbers = PageNumbers::none;
+
+    // Double-page spreads, blanks where they are needed, and signatures.
+    bool splitWide = false;               // each double-page spread becomes its two halves
+    std::int32_t splitOverlap = 0;        // pixels each half carries past the middle
+    std::vector<std::string> blankBefore; // a blank page goes before each of these page files
+    std::size_t signatureSheets = 0;      // sheets per nested group; 0 for one saddle-stitched booklet
 
     bool WantsPdf() const { return !pdfFile.empty() || pdfToStandardOutput; }
 };

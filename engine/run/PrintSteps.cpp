@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "codecs/Formats.h"
 #include "lists/BookletPages.h"
+#include "run/BookletArrange.h"
 #include "write/BookletPdf.h"
 
 namespace vornalis {
@@ -216,7 +217,7 @@ std::string Numbered(const PrintSteps& plan, std::string heading, StepWording wo
 
 PrintRun PrintRunOf(const JoinSettings& settings) {
     PrintRun run;
-    run.pageCount = PaddedPageCount(SourcePageCount(settings), settings.print.padding);
+    run.pageCount = BookletOfRun(settings).size();
     run.binding = settings.binding;
     run.spreadNames = settings.nameList;
     run.spreadExtension = FormatOf(settings.format).extension;

@@ -108,10 +108,10 @@ struct HeaderOfPage {
 std::vector<HeaderOfPage> PageHeaders(const SpreadRecipe& recipe) {
     std::vector<HeaderOfPage> headers;
     for (const BookletPage& page : recipe.booklet) {
-        if (page) {
-            const PageEstimate estimate = ProbePage(recipe.pageList, *page, recipe.sourceFolderText);
+        if (page.file) {
+            const PageEstimate estimate = ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
             if (estimate.header) {
-                headers.push_back({*page, *estimate.header});
+                headers.push_back({*page.file, *estimate.header});
             }
         }
     }

@@ -3,10 +3,14 @@
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
+#include "compose/PageHalf.h"
 #include "compose/SpreadCompose.h"
 #include "compose/TrueColour.h"
 #include "decode/PageDecode.h"
 #include "decode/PageProbe.h"
+#include "lists/Signatures.h"
+
+#include <algorithm>
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +19,30 @@ namespace vornalis {
 
 namespace {
 
+// The page file, or the half of it, that a booklet page shows.
+void AssignBookletPage(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
+    AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText);
+    KeepHalf(image, page.part, page.overlap, recipe.binding);
+}
+
 // Booklet page k: decoded, or made for a dummy booklet; a blank page is left to the caller.
 void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k) {
     const BookletPage& page = recipe.booklet.at(k);
-    if (!page) {
+    if (page.IsBlank()) {
         return;
     }
     if (recipe.dummy) {
         MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
     } else {
-        AFAssign(image, recipe.pageList, *page, recipe.sourceFolderText);
+        AssignBookletPage(image, recipe, page);
     }
+}
+
+// The page list's first page as the booklet shows it: its first half when it is split.
+BookletPage FirstPageShown(const std::vector<BookletPage>& booklet) {
+    const auto found = std::find_if(booklet.begin(), booklet.end(),
+                                    [](const BookletPage& page) { return page.file == std::size_t{0}; });
+    return found != booklet.end() ? *found : BookletPage::Whole(0);
 }
 
 // Decodes page i (first) and its partner, then makes the blank ones.
@@ -35,20 +52,21 @@ void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std
     const BookletPage& second = recipe.booklet.at(partnerIndex);
     DecodeUnlessBlank(pageI, recipe, i);
     DecodeUnlessBlank(partner, recipe, partnerIndex);
-    if (!first && !second && recipe.dummy) {
+    if (first.IsBlank() && second.IsBlank() && recipe.dummy) {
         MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
-    } else if (!first && !second) {
-        AFAssign(pageI, recipe.pageList, 0, recipe.sourceFolderText);
+    } else if (first.IsBlank() && second.IsBlank()) {
+        AssignBookletPage(pageI, recipe, FirstPageShown(recipe.booklet));
     }
-    if (!second) {
+    if (second.IsBlank()) {
         MakeBlankPage(partner, pageI.width, pageI.height);
     }
-    if (!first) {
+    if (first.IsBlank()) {
         MakeBlankPage(pageI, partner.width, partner.height);
     }
 }
 
-// Booklet page k beside its partner, as far as its header tells.
+// Booklet page k beside its partner, as far as its header tells. A half counts
+// as its whole page, which is decoded before it is cut.
 PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std::size_t partner) {
     if (recipe.dummy) {
         PageHeader made;
@@ -58,11 +76,11 @@ PageEstimate EstimateBookletPage(const SpreadRecipe& recipe, std::size_t k, std:
         return {made, 0};
     }
     const BookletPage& page = recipe.booklet.at(k);
-    if (page) {
-        return ProbePage(recipe.pageList, *page, recipe.sourceFolderText);
+    if (page.file) {
+        return ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
     }
     PageEstimate blank =
-        ProbePage(recipe.pageList, recipe.booklet.at(partner).value_or(0), recipe.sourceFolderText);
+        ProbePage(recipe.pageList, recipe.booklet.at(partner).file.value_or(0), recipe.sourceFolderText);
     if (blank.header) {
         blank.header->bitsPerPixel = 24;
     }
@@ -103,12 +121,27 @@ std::uint64_t SheetBytes(const SheetFit& fit, const SheetPixels& spread, int spr
 
 namespace {
 
+// The width booklet page k shows of its page file: a half's columns, else the whole header's.
+std::int64_t ShownWidth(const SpreadRecipe& recipe, std::size_t k, const PageHeader& header) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (page.IsBlank() || page.part == PagePart::whole) {
+        return header.width;
+    }
+    return HalfColumns(header.width, page.part, page.overlap, recipe.binding).count;
+}
+
+SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    return PlaceSpread(recipe.booklet.size(), recipe.signatureSheets, spreadIndex, recipe.binding);
+}
+
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
 SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                             std::size_t spreadIndex) {
-    const std::size_t pageCount = recipe.booklet.size();
-    const PagePair pair = PairPages(pageCount, spreadIndex, recipe.binding);
-    if (pair.left == spreadIndex) {
+    const SpreadPlace place = PlaceOf(recipe, spreadIndex);
+    const PagePair pair = place.pages;
+    // Groups start at multiples of 4 and hold an even number of spreads, so page
+    // i of the spread's group is the one whose index has the spread's parity.
+    if (pair.left % 2 == spreadIndex % 2) {
         AssignPages(LeftImage, RightImage, recipe, pair.left, pair.right);
     } else {
         AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
@@ -116,7 +149,7 @@ SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadR
     if (recipe.keepColour) {
         MakeTrueColour(LeftImage);
     }
-    const std::int32_t shift = CreepShift(recipe.creep, SheetOfSpread(spreadIndex), pageCount / 4);
+    const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
     const SpreadAreas areas{LeftImage.width, LeftImage.width + recipe.Nodo, RightImage.width};
     ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
@@ -150,18 +183,19 @@ SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, st
 }
 
 std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    const PagePair pair = PlaceOf(recipe, spreadIndex).pages;
     const PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
     const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
     if (!left.header || !right.header) {
         return std::nullopt;
     }
-    return SheetPixels{left.header->width + recipe.Nodo + right.header->width,
+    return SheetPixels{ShownWidth(recipe, pair.left, *left.header) + recipe.Nodo +
+                           ShownWidth(recipe, pair.right, *right.header),
                        std::max(left.header->height, right.header->height)};
 }
 
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    const PagePair pair = PairPages(recipe.booklet.size(), spreadIndex, recipe.binding);
+    const PagePair pair = PlaceOf(recipe, spreadIndex).pages;
     PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
     const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
     if (recipe.keepColour) {

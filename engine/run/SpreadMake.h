@@ -18,8 +18,8 @@
 namespace vornalis {
 
 // How a run makes its spreads: the page list and the folder its files are in,
-// the booklet's pages (the page list with any blank pages), and how pages are
-// paired, joined and turned.
+// the booklet's pages (the page files, halves of them and blank pages), and
+// how pages are grouped, paired, joined and turned.
 struct SpreadRecipe {
     const std::vector<std::string>& pageList;
     const std::string& sourceFolderText;
@@ -34,6 +34,7 @@ struct SpreadRecipe {
     PageAlign align = PageAlign::Top;
     std::optional<SheetFit> sheetFit = std::nullopt;  // none: the spreads are written as they are composed
     std::optional<DummyBooklet> dummy = std::nullopt; // pages made, not read: the page list is then empty
+    std::size_t signatureSheets = 0;                  // sheets per nested group; 0 for one group
 };
 
 // The rasters a worker keeps from one spread to the next.
@@ -44,13 +45,15 @@ struct SpreadRasters {
     PixelBytes rgb; // a spread in 24 bits for resampling
 };
 
-// Spread i: pairs its pages, decodes them (page i first) into LeftImage and
-// RightImage and composes them into LeftImage, its pages moved toward the fold
-// by the creep of its sheet, and turned by 180 degrees when it is the back of
-// a sheet and backs are turned. A blank page is the size of the page beside
-// it, or of the page list's first page when both are blank. The page
-// numbers, when asked for, go on before the spread is turned. Returns where
-// the two pages lie in the spread before any turn.
+// Spread i: pairs its pages within its group, decodes them (page i of the
+// group first) into LeftImage and RightImage, keeps the half a booklet page
+// shows of its file, and composes them into LeftImage, its pages moved toward
+// the fold by the creep of its sheet within its group, and turned by 180
+// degrees when it is the back of a sheet and backs are turned. A blank page is
+// the size of the page beside it, or of the page list's first page (as the
+// booklet shows it) when both are blank. The page numbers, when asked for, go
+// on before the spread is turned. Returns where the two pages lie in the
+// spread before any turn.
 SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                        std::size_t spreadIndex);
 

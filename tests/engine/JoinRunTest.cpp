@@ -70,6 +70,9 @@ std::string FailureCause(const JoinOutcome& outcome) {
 
 const Rgb kWhite{255, 255, 255};
 
+// A page file of the booklet, or nothing for a blank page.
+using ShownPage = std::optional<std::size_t>;
+
 // How a page of the booklet shows in a spread: its colour and width. A blank
 // page is white, as wide as the page beside it or, when that is blank too, as
 // the first page.
@@ -78,7 +81,7 @@ struct PageLook {
     int width = 0;
 };
 
-PageLook LookOf(const BookletPage& page, const BookletPage& partner) {
+PageLook LookOf(const ShownPage& page, const ShownPage& partner) {
     if (page) {
         return {fixtures::PageColor(*page), fixtures::PageWidth(*page)};
     }
@@ -88,8 +91,8 @@ PageLook LookOf(const BookletPage& page, const BookletPage& partner) {
 // Expects the spread file to hold the left page, the gutter and the right
 // page, each page moved `shift` pixels toward the fold with white coming in
 // at its outer edge.
-void ExpectSpread(const fs::path& file, const BookletPage& leftPage, const BookletPage& rightPage,
-                  int gutter = 0, int shift = 0) {
+void ExpectSpread(const fs::path& file, const ShownPage& leftPage, const ShownPage& rightPage, int gutter = 0,
+                  int shift = 0) {
     SCOPED_TRACE(file.filename().string());
     const PageLook left = LookOf(leftPage, rightPage);
     const PageLook right = LookOf(rightPage, leftPage);
@@ -269,9 +272,9 @@ TEST(RunJoin, SourceFolderAsDestinationIsFineWhenNoPageCarriesASpreadsName) {
     ExpectSpread(source.path() / "1b.png", 2, 1);
 }
 
-constexpr BookletPage kBlank = std::nullopt;
+constexpr ShownPage kBlank = std::nullopt;
 
-using SpreadPages = std::pair<BookletPage, BookletPage>;
+using SpreadPages = std::pair<ShownPage, ShownPage>;
 
 // The settings for a booklet padded as asked, with the names of its padded count.
 JoinSettings PaddedSettingsFor(const ScratchFolder& source, const std::string& destination,
@@ -342,6 +345,76 @@ TEST(RunJoin, CreepMovesThePagesOfInnerSheetsTowardTheFold) {
             ExpectSpread(destination.path() / (settings.nameList[i] + ".png"), spreads[i].first,
                          spreads[i].second, 1, c.shifts[i / 2]);
         }
+    }
+}
+
+// Twelve pages in groups of two sheets: eight pages paired as a booklet of
+// their own, then four; creep moves the inner sheet of each group.
+TEST(RunJoin, SignaturesPairAndCreepWithinEachGroup) {
+    const std::vector<SpreadPages> spreads{{0, 7}, {6, 1}, {2, 5}, {4, 3}, {8, 11}, {10, 9}};
+    const std::vector<int> shifts{0, 0, 4, 4, 0, 0};
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 12);
+    JoinSettings settings = SettingsFor(source, destination.text());
+    settings.print.signatureSheets = 2;
+    settings.print.creep = 4;
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(settings, 1, observer);
+    EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+    ASSERT_EQ(outcome.spreadsWritten, spreads.size());
+    for (std::size_t i = 0; i < spreads.size(); ++i) {
+        ExpectSpread(destination.path() / (settings.nameList[i] + ".png"), spreads[i].first,
+                     spreads[i].second, 1, shifts[i]);
+    }
+}
+
+// Three files whose middle one is a double-page image: split, the booklet has
+// four pages, and the centre spread 1b shows the image whole again, its
+// halves on their own sides under either binding; with an overlap each half
+// reaches that far past the cut, the first half in reading order holding the
+// odd column.
+TEST(RunJoin, SplitDoublePageComesBackWholeAtTheCentreSpread) {
+    struct Case {
+        Binding binding;
+        std::int32_t overlap;
+        int cut; // the first column of the right half without overlap
+    };
+    constexpr int kWidth = 23;
+    const Case cases[] = {
+        {Binding::right, 0, 11}, {Binding::left, 0, 12}, {Binding::right, 3, 11}, {Binding::left, 3, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.binding == Binding::right ? "right binding, overlap " : "left binding, overlap ") +
+                     std::to_string(c.overlap));
+        ScratchFolder source, destination;
+        fixtures::WritePage(source.path() / "p0.bmp", 0);
+        fixtures::WriteDoublePage(source.path() / "p1.bmp", kWidth);
+        fixtures::WritePage(source.path() / "p2.bmp", 2);
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.binding = c.binding;
+        settings.print.splitWide = true;
+        settings.print.splitOverlap = c.overlap;
+        settings.nameList = BuildNameList(4, NamingOptions{});
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
+        EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+        ASSERT_EQ(outcome.spreadsWritten, 2u);
+        const fixtures::RgbImage centre = fixtures::ReadPng(destination.path() / "1b.png");
+        std::vector<int> columns; // of the double page, as the spread shows them
+        for (int x = 0; x < c.cut + c.overlap; ++x) {
+            columns.push_back(x);
+        }
+        for (int x = c.cut - c.overlap; x < kWidth; ++x) {
+            columns.push_back(x);
+        }
+        ASSERT_EQ(centre.width, static_cast<int>(columns.size()));
+        ASSERT_EQ(centre.height, fixtures::kPageHeight);
+        for (int x = 0; x < centre.width; ++x) {
+            ASSERT_EQ(centre.At(x, fixtures::kPageHeight - 1), fixtures::DoublePageColor(columns[x]))
+                << "spread column " << x;
+        }
+        // The outer spread pairs the first and last files as ever.
+        ExpectSpread(destination.path() / "1a.png", c.binding == Binding::right ? 0 : 2,
+                     c.binding == Binding::right ? 2 : 0);
     }
 }
 

@@ -168,12 +168,13 @@ TEST(EstimateSpread, IsWhatMakingTheSpreadHolds) {
             fixtures::WriteBytes(folder.path() / page.name, std::string(page.file.begin(), page.file.end()));
         }
         const std::vector<std::string> pageList{first.name, "unused.bmp", "unused.bmp", c.right.name};
-        SpreadRecipe recipe{pageList, folder.text(), {0, 1, 2, 3}, Binding::right, c.Nodo, c.creep, false};
+        SpreadRecipe recipe{pageList, folder.text(), PadPages(4, PagePadding::None), Binding::right, c.Nodo,
+                            c.creep,  false};
         if (c.left.name.empty()) {
-            recipe.booklet[0].reset();
+            recipe.booklet[0] = BookletPage::Blank();
         }
         if (c.right.name.empty()) {
-            recipe.booklet[3].reset();
+            recipe.booklet[3] = BookletPage::Blank();
         }
         const SpreadNeed need = EstimateSpread(recipe, 0);
         Raster LeftImage, RightImage;

@@ -207,13 +207,14 @@ TEST(MakePreviewSheet, LabelsEachSpreadAndEachPageUnderItsThumbnail) {
 
 TEST(LabelSpread, NamesTheSheetAndSideAndNumbersThePagesAsTheyShow) {
     // Eight pages, the last two blank; spreads 300 + 20 + 100 pixels wide.
-    std::vector<BookletPage> booklet{0, 1, 2, 3, 4, 5, std::nullopt, std::nullopt};
+    const std::vector<BookletPage> booklet = PadPages(6, PagePadding::End);
     const SpreadAreas areas{300, 320, 100};
     struct Case {
         std::size_t spread;
         Binding binding;
         bool turned;
         PreviewLabels labels;
+        std::size_t sheetsPerGroup = 0;
     };
     const Case cases[] = {
         {0, Binding::right, false, {"s1a · sheet 1 outside", "1", "8 (blank)", 150 / 420.0, 370 / 420.0}},
@@ -221,12 +222,19 @@ TEST(LabelSpread, NamesTheSheetAndSideAndNumbersThePagesAsTheyShow) {
         {1, Binding::right, false, {"s1b · sheet 1 inside", "7 (blank)", "2", 150 / 420.0, 370 / 420.0}},
         {1, Binding::right, true, {"s1b · sheet 1 inside", "2", "7 (blank)", 50 / 420.0, 270 / 420.0}},
         {3, Binding::right, false, {"s2b · sheet 2 inside", "5", "4", 150 / 420.0, 370 / 420.0}},
+        // In groups of one sheet the second sheet is a booklet of its own.
+        {2,
+         Binding::right,
+         false,
+         {"s2a · sheet 2 outside · group 2", "5", "8 (blank)", 150 / 420.0, 370 / 420.0},
+         1},
+        {1, Binding::left, false, {"s1b · sheet 1 inside · group 1", "2", "3", 150 / 420.0, 370 / 420.0}, 1},
     };
     const char* names[] = {"s1a", "s1b", "s2a", "s2b"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.spread) + (c.turned ? " turned" : ""));
         const PreviewLabels labels =
-            LabelSpread(names[c.spread], c.spread, booklet, c.binding, areas, c.turned);
+            LabelSpread(names[c.spread], c.spread, booklet, c.binding, c.sheetsPerGroup, areas, c.turned);
         EXPECT_EQ(labels.spread, c.labels.spread);
         EXPECT_EQ(labels.leftPage, c.labels.leftPage);
         EXPECT_EQ(labels.rightPage, c.labels.rightPage);

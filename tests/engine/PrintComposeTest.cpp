@@ -2,6 +2,7 @@
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
+#include "compose/PageHalf.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,82 @@ TEST(TurnHalfWay, PutsEveryPixelAtThePlaceOppositeTheCentre) {
             }
         }
     }
+}
+
+// Columns as first-count: the first half in reading order takes the odd pixel,
+// and an overlap reaches past the cut on both halves.
+TEST(HalfColumns, CutsAtTheMiddleAndReachesTheOverlapPast) {
+    struct Case {
+        std::int64_t width;
+        Binding binding;
+        std::int32_t overlap;
+        ColumnSpan right;
+        ColumnSpan left;
+    };
+    const Case cases[] = {
+        {10, Binding::right, 0, {5, 5}, {0, 5}},  {10, Binding::left, 0, {5, 5}, {0, 5}},
+        {11, Binding::right, 0, {5, 6}, {0, 5}},  {11, Binding::left, 0, {6, 5}, {0, 6}},
+        {11, Binding::right, 2, {3, 8}, {0, 7}},  {11, Binding::left, 2, {4, 7}, {0, 8}},
+        {10, Binding::left, 5, {0, 10}, {0, 10}}, {11, Binding::right, 5, {0, 11}, {0, 10}},
+        {2, Binding::right, 0, {1, 1}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.binding == Binding::right ? " right" : " left") +
+                     ", overlap " + std::to_string(c.overlap));
+        const ColumnSpan right = HalfColumns(c.width, PagePart::rightHalf, c.overlap, c.binding);
+        const ColumnSpan left = HalfColumns(c.width, PagePart::leftHalf, c.overlap, c.binding);
+        EXPECT_EQ(right.first, c.right.first);
+        EXPECT_EQ(right.count, c.right.count);
+        EXPECT_EQ(left.first, c.left.first);
+        EXPECT_EQ(left.count, c.left.count);
+    }
+    EXPECT_THROW(HalfColumns(11, PagePart::leftHalf, 6, Binding::right), EngineError);
+    EXPECT_THROW(HalfColumns(10, PagePart::rightHalf, 6, Binding::left), EngineError);
+    EXPECT_THROW(HalfColumns(10, PagePart::rightHalf, -1, Binding::left), EngineError);
+    EXPECT_THROW(HalfColumns(1, PagePart::rightHalf, 0, Binding::right), EngineError);
+}
+
+TEST(KeepHalf, KeepsTheHalfsColumnsInEveryPixelFormat) {
+    std::mt19937 random(21);
+    for (const int bitsPerPixel : {1, 4, 8, 16, 24, 32}) {
+        for (const PagePart half : {PagePart::rightHalf, PagePart::leftHalf}) {
+            for (const Binding binding : {Binding::right, Binding::left}) {
+                for (const std::int32_t overlap : {0, 3}) {
+                    SCOPED_TRACE(std::to_string(bitsPerPixel) + " bits, " +
+                                 (half == PagePart::rightHalf ? "right" : "left") + " half, " +
+                                 (binding == Binding::right ? "right" : "left") + " binding, overlap " +
+                                 std::to_string(overlap));
+                    Raster original;
+                    original.Reset(37, 3, bitsPerPixel);
+                    std::generate(original.pixels.begin(), original.pixels.end(),
+                                  [&] { return static_cast<std::uint8_t>(random()); });
+                    original.colorTable = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+                    original.traits.transparentColor = Rgb{9, 8, 7};
+                    Raster page = original;
+                    KeepHalf(page, half, overlap, binding);
+                    const ColumnSpan span = HalfColumns(37, half, overlap, binding);
+                    ASSERT_EQ(page.width, span.count);
+                    EXPECT_EQ(page.height, 3);
+                    EXPECT_EQ(page.bitsPerPixel, bitsPerPixel);
+                    EXPECT_EQ(page.colorTable, original.colorTable);
+                    EXPECT_EQ(page.traits, original.traits);
+                    ASSERT_EQ(page.stride, RowStride(page.width, bitsPerPixel));
+                    ASSERT_EQ(page.pixels.size(), page.stride * 3);
+                    for (int y = 0; y < page.height; ++y) {
+                        for (int x = 0; x < page.width; ++x) {
+                            ASSERT_EQ(PixelBits(page, x, y),
+                                      PixelBits(original, static_cast<int>(span.first) + x, y))
+                                << "pixel " << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Raster whole;
+    whole.Reset(5, 2, 24);
+    KeepHalf(whole, PagePart::whole, 0, Binding::right);
+    EXPECT_EQ(whole.width, 5);
 }
 
 } // namespace
