@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "ErrorLines.h"
 #include "ProgressReport.h"
+#include "RunChecks.h"
 #include "TrapWarnings.h"
 #include "compose/DummyPage.h"
 #include "decode/PageProbe.h"
@@ -352,6 +353,22 @@ int PrintSteps(const CommandLine& line) {
     return kExitAllWritten;
 }
 
+std::string SpreadName(const std::vector<std::string>& nameList, std::size_t spreadIndex) {
+    return spreadIndex < nameList.size() ? nameList[spreadIndex]
+                                         : "number " + std::to_string(spreadIndex + 1);
+}
+
+// A run that stopped before its first spread did not start: nothing was written.
+void RefuseEarlyStop(const JoinOutcome& outcome, const std::vector<std::string>& nameList) {
+    if (outcome.earlyStop == EarlyStop::destinationBusy) {
+        throw RunRefusal{"DEST is being written by another run"};
+    }
+    if (outcome.earlyStop == EarlyStop::spreadRefused && outcome.failure) {
+        throw RunRefusal{"spread " + SpreadName(nameList, outcome.failure->spreadIndex) +
+                         " cannot be made: " + outcome.failure->cause};
+    }
+}
+
 int JoinFolder(const CommandLine& line) {
     PlannedRun run = PlanRun(line);
     JoinSettings& settings = run.settings;
@@ -360,6 +377,8 @@ int JoinFolder(const CommandLine& line) {
         WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
+    CheckDestination(settings.destFolderText);
+    CheckSpreadNames(settings);
     CheckExtraFiles(settings);
     RequireFontIfDrawing(settings);
     ChooseResolution(line, settings);
@@ -376,13 +395,12 @@ int JoinFolder(const CommandLine& line) {
     ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
+    RefuseEarlyStop(outcome, settings.nameList);
     // Standard output holds the PDF, when it goes there, and nothing else.
     std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
-        const std::string spreadName = failure->spreadIndex < settings.nameList.size()
-                                           ? settings.nameList[failure->spreadIndex]
-                                           : "number " + std::to_string(failure->spreadIndex + 1);
-        WriteErrorLine("spread " + spreadName + " failed: " + failure->cause);
+        WriteErrorLine("spread " + SpreadName(settings.nameList, failure->spreadIndex) +
+                       " failed: " + failure->cause);
         closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);
@@ -398,6 +416,11 @@ int JoinFolder(const CommandLine& line) {
         std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
     }
     return failed ? kExitFailedPartWay : kExitAllWritten;
+}
+
+int RefuseRun(const RunRefusal& refusal) {
+    WriteErrorLine(refusal.problem);
+    return kExitNotStarted;
 }
 
 int RefuseUsage(const UsageError& error) {
@@ -431,6 +454,8 @@ int Act(int argc, char** argv) {
         return line.steps ? PrintSteps(line) : JoinFolder(line);
     } catch (const UsageError& error) {
         return RefuseUsage(error);
+    } catch (const RunRefusal& refusal) {
+        return RefuseRun(refusal);
     } catch (const EngineError& error) {
         WriteErrorLine(ErrorProblem(error));
         return kExitNotStarted;

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 
 namespace vornalis {
 
@@ -21,8 +22,20 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     if (format == nullptr) {
         return;
     }
+    std::vector<std::uint8_t> file;
     try {
-        format->decode(ReadWholeFile(JoinFolderAndName(sourceFolderText, entry)), Image_O);
+        file = ReadWholeFile(JoinFolderAndName(sourceFolderText, entry));
+    } catch (const EngineError& error) {
+        // A page changed while it was read may be whole when read again: it is
+        // not said to be one that cannot be decoded.
+        if (std::string_view(error.what()) == kFileChangedText) {
+            throw EngineError(entry + ": " + error.what());
+        }
+        throw EngineError(entry + ": " + std::string(format->name) +
+                          " page cannot be decoded: " + error.what());
+    }
+    try {
+        format->decode(file, Image_O);
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {

@@ -39,35 +39,38 @@ public:
     int descriptor = -1;
 };
 
-struct stat StatusOf(const ReadOnlyFile& file) {
+struct stat StatusOf(int descriptor) {
     struct stat status {};
-    if (::fstat(file.descriptor, &status) != 0) {
+    if (::fstat(descriptor, &status) != 0) {
         RaiseFileError(kCannotRead, errno);
     }
     return status;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    const ReadOnlyFile file(path);
-    const struct stat status = StatusOf(file);
+// The file as it was opened: a regular file, never a FIFO or device swapped
+// in for one, which could block a read or never end.
+struct stat RegularStatusOf(int descriptor) {
+    const struct stat status = StatusOf(descriptor);
     if (!S_ISREG(status.st_mode)) {
         throw EngineError("it is not a regular file");
     }
-    // One byte beyond the measured size, so the end shows without growing the buffer.
-    std::vector<std::uint8_t> content(static_cast<std::size_t>(status.st_size) + 1);
+    return status;
+}
+
+bool Unchanged(const struct stat& before, const struct stat& after) {
+    return before.st_ino == after.st_ino && before.st_size == after.st_size &&
+           before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+}
+
+// Up to size bytes from the descriptor's position; fewer only at the end.
+std::size_t ReadUpTo(int descriptor, std::uint8_t* data, std::size_t size) {
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            // The file has grown since it was measured; read on to its end.
-            content.resize(content.size() * 2);
+    while (filled < size) {
+        const ssize_t count = ::read(descriptor, data + filled, size - filled);
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
-        const ssize_t count = ::read(file.descriptor, content.data() + filled, content.size() - filled);
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             RaiseFileError(kCannotRead, errno);
         }
         if (count == 0) {
@@ -75,14 +78,36 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
         }
         filled += static_cast<std::size_t>(count);
     }
-    content.resize(filled);
+    return filled;
+}
+
+// Confirms that a file read to the size it had when opened ends there and
+// was left as it was meanwhile.
+void RequireUnchanged(int descriptor, const struct stat& opened) {
+    std::uint8_t beyond = 0;
+    if (ReadUpTo(descriptor, &beyond, 1) != 0 || !Unchanged(opened, StatusOf(descriptor))) {
+        throw EngineError(kFileChangedText);
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    const ReadOnlyFile file(path);
+    const struct stat opened = RegularStatusOf(file.descriptor);
+    const auto size = static_cast<std::size_t>(opened.st_size);
+    std::vector<std::uint8_t> content(size);
+    if (ReadUpTo(file.descriptor, content.data(), size) != size) {
+        throw EngineError(kFileChangedText);
+    }
+    RequireUnchanged(file.descriptor, opened);
     return content;
 }
 
 FileHead ReadFileHead(const std::string& path, std::size_t maxBytes) {
     const ReadOnlyFile file(path);
     FileHead head;
-    head.fileSize = static_cast<std::uint64_t>(StatusOf(file).st_size);
+    head.fileSize = static_cast<std::uint64_t>(RegularStatusOf(file.descriptor).st_size);
     head.bytes.resize(std::min<std::uint64_t>(maxBytes, head.fileSize));
     std::size_t filled = 0;
     while (filled < head.bytes.size()) {
@@ -103,28 +128,30 @@ FileHead ReadFileHead(const std::string& path, std::size_t maxBytes) {
     return head;
 }
 
-FileBlocks::FileBlocks(const std::string& path) : descriptor_(OpenForReading(path)) {}
+FileBlocks::FileBlocks(const std::string& path) : descriptor_(OpenForReading(path)) {
+    try {
+        opened_ = RegularStatusOf(descriptor_);
+    } catch (...) {
+        ::close(descriptor_);
+        throw;
+    }
+    remaining_ = static_cast<std::uint64_t>(opened_.st_size);
+}
 
 FileBlocks::~FileBlocks() {
     ::close(descriptor_);
 }
 
 std::size_t FileBlocks::Read(std::uint8_t* data, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t count = ::read(descriptor_, data + filled, size - filled);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            RaiseFileError(kCannotRead, errno);
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, remaining_));
+    if (ReadUpTo(descriptor_, data, wanted) != wanted) {
+        throw EngineError(kFileChangedText);
     }
-    return filled;
+    remaining_ -= wanted;
+    if (wanted < size) {
+        RequireUnchanged(descriptor_, opened_);
+    }
+    return wanted;
 }
 
 } // namespace vornalis

@@ -5,16 +5,24 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace vornalis {
 
-// The whole content of a file, opened for shared reading. Raises EngineError
-// with the reason alone when it cannot be opened or read; the caller names the
-// file.
+// Why a file could not be read: it grew, shrank or was written while it was
+// read, which a reader tells from its size when opened, its end and its time
+// of change.
+inline constexpr const char* kFileChangedText = "the file changed while it was read";
+
+// The whole content of a file, opened for shared reading without waiting: a
+// regular file, read up to the size it had when opened. Raises EngineError
+// with the reason alone when it cannot be opened or read, is not a regular
+// file or changed meanwhile (kFileChangedText); the caller names the file.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // The first bytes of a file, at most maxBytes of them, and its size as the
-// file system gives it. Raises EngineError as ReadWholeFile does, but takes
-// any kind of file: what it reads is only a first look.
+// file system gives it. Raises EngineError as ReadWholeFile does, but never
+// for a change: what it reads is only a first look.
 struct FileHead {
     std::vector<std::uint8_t> bytes;
     std::uint64_t fileSize = 0;
@@ -23,7 +31,8 @@ FileHead ReadFileHead(const std::string& path, std::size_t maxBytes);
 
 // A file read from its start a block at a time, so that a reader never holds
 // more of it than the block it asks for. Raises EngineError as ReadWholeFile
-// does.
+// does, a file changed meanwhile included: it is read no further than the
+// size it had when opened.
 class FileBlocks {
 public:
     explicit FileBlocks(const std::string& path);
@@ -36,6 +45,8 @@ public:
 
 private:
     int descriptor_ = -1;
+    struct stat opened_ {};
+    std::uint64_t remaining_ = 0;
 };
 
 } // namespace vornalis

@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "codecs/png/Level7Deflate.h"
 #include "compose/Preview.h"
+#include "files/FileSink.h"
+#include "files/FolderLock.h"
 #include "lists/IntegerText.h"
 #include "lists/Paths.h"
 #include "raster/Raster.h"
@@ -13,8 +15,6 @@
 #include "run/SystemFigures.h"
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
-
-#include "files/FileSink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -181,7 +181,19 @@ public:
           observer_(observer), slots_(recipe_.booklet.size() / 2) {}
 
     JoinOutcome Run() {
+        // Held to the end, so that no other run cleans up or writes here meanwhile.
+        const FolderLock destinationLock(settings_.destFolderText);
+        if (destinationLock.Busy()) {
+            RecordFailure(0, kDestinationBusyText);
+            outcome_.earlyStop = EarlyStop::destinationBusy;
+            return outcome_;
+        }
         if (!PlanTheSheets()) {
+            return outcome_;
+        }
+        memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
+        if (RefuseByHeaders()) {
+            outcome_.earlyStop = EarlyStop::spreadRefused;
             return outcome_;
         }
         RemoveAbandonedSpreadFiles(settings_.destFolderText);
@@ -222,10 +234,9 @@ private:
         if (slots_.empty()) {
             return;
         }
-        memoryAtHand_ = MemoryAtHand(ReadMemoryFigures());
         cores_ = CountUsableCores();
         const unsigned workerCount = ChooseWorkerCount(
-            {cores_, slots_.size(), settings_.maxWorkers, memoryAtHand_, EstimateSpread(recipe_, 0).Total()});
+            {cores_, slots_.size(), settings_.maxWorkers, memoryAtHand_, needs_[0].Total()});
         workerCount_ = workerCount;
         spreadsAhead_ = 2 * std::size_t{workerCount};
         try {
@@ -269,8 +280,7 @@ private:
             } catch (const std::bad_alloc&) {
                 // What is at hand is measured once this worker's rasters are given back.
                 rasters = SpreadRasters();
-                RecordFailure(i, MemoryShortText(EstimateSpread(recipe_, i).Total(),
-                                                 MemoryAtHand(ReadMemoryFigures())));
+                RecordFailure(i, MemoryShortText(needs_[i].Total(), MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
                 RecordFailure(i, CurrentExceptionMessage());
             }
@@ -305,14 +315,44 @@ private:
             }
         }
         return ChooseEncoderThreads({cores_, static_cast<unsigned>(std::max<std::size_t>(busy, 1)),
-                                     memoryAtHand_, EstimateSpread(recipe_, i).Total(),
-                                     Level7Deflater::MemoryPerThread()});
+                                     memoryAtHand_, needs_[i].Total(), Level7Deflater::MemoryPerThread()});
+    }
+
+    // A spread whose pages' headers already show that it cannot be made, too
+    // large for a raster or for the memory at hand, fails before any spread is
+    // made: the run would otherwise decode pages for nothing and leave part of
+    // the booklet. True when one does.
+    bool RefuseByHeaders() {
+        needs_.reserve(slots_.size());
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            needs_.push_back(EstimateSpread(recipe_, i));
+            try {
+                RefuseBeyondBounds(needs_[i]);
+            } catch (const EngineError& error) {
+                RecordFailure(i, error.what());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Only a size known to be too large is refused here; any other doubt is
+    // left to the composition, which sees the decoded pages.
+    void RefuseBeyondBounds(const SpreadNeed& need) const {
+        const auto width = static_cast<std::uint64_t>(std::max<std::int64_t>(need.spreadWidth, 0));
+        const auto height = static_cast<std::uint64_t>(std::max<std::int64_t>(need.spreadHeight, 0));
+        if (width > kMaxRasterPixels || height > kMaxRasterPixels || width * height > kMaxRasterPixels) {
+            CheckRasterSize(need.spreadWidth, need.spreadHeight);
+        }
+        if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
+            throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
+        }
     }
 
     // Refuses spread i when it needs more than the memory at hand, else makes
     // room for it in the worker's rasters.
     void TakeMemoryFor(Raster& LeftImage, Raster& RightImage, std::size_t i) const {
-        const SpreadNeed need = EstimateSpread(recipe_, i);
+        const SpreadNeed& need = needs_[i];
         if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
             throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
         }
@@ -478,6 +518,7 @@ private:
     const std::vector<std::string> pageFiles_;
     JoinObserver& observer_;
     std::optional<std::uint64_t> memoryAtHand_; // when the run started
+    std::vector<SpreadNeed> needs_;             // of every spread, from its pages' headers
     unsigned cores_ = 1;
     unsigned workerCount_ = 1;
 

@@ -92,15 +92,30 @@ struct JoinFailure {
     std::string cause;
 };
 
+// Why a run wrote nothing at all, when it stopped before its first spread.
+enum class EarlyStop {
+    none,
+    destinationBusy, // another run holds the destination folder
+    spreadRefused,   // the pages' headers show a spread that cannot be made
+};
+
+// The failure's cause when another run holds the destination folder.
+inline constexpr const char* kDestinationBusyText = "the destination folder is being written by another run";
+
 struct JoinOutcome {
     std::size_t spreadsWritten = 0;
+    EarlyStop earlyStop = EarlyStop::none;     // with a failure: the run stopped before it began
     std::optional<JoinFailure> failure;        // nothing when every spread was written
     std::optional<std::string> previewFailure; // why the preview sheet asked for was not written
     std::optional<std::string> pdfFailure;     // why the booklet PDF asked for was not written
 };
 
 // Makes and writes every spread in order; the first failure of any kind ends the
-// loop and is reported in the outcome, never raised. First it removes the
+// loop and is reported in the outcome, never raised. First it locks the
+// destination folder for the whole run, and fails at the first spread when
+// another run holds it; then it checks every spread against the raster bound
+// and the memory at hand by its pages' headers, and fails at the first that
+// cannot be made, before any is written. Then it removes the
 // temporary spread files that a killed run left in the destination folder;
 // when every spread was written, it writes the preview sheet and then the
 // booklet PDF, each when asked for. Spreads are made by as many workers as there are cores,

@@ -86,6 +86,8 @@ SpreadNeed EstimateSpreadNeed(const PageEstimate& left, const PageEstimate& righ
     const PageHeader rightHeader = right.header.value_or(PageHeader{});
     const std::int64_t width = left.header->width + Nodo + rightHeader.width;
     const std::int64_t height = std::max(left.header->height, rightHeader.height);
+    need.spreadWidth = width;
+    need.spreadHeight = height;
     need.spreadBytes = std::max(RasterBytes(width, height, left.header->bitsPerPixel), PageBytes(left));
     return need;
 }

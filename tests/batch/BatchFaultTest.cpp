@@ -295,8 +295,9 @@ Bytes HugeBmpHeader() {
 // Room for the program and a few workers, not for a spread of gigabytes.
 constexpr rlim_t kAddressSpace = rlim_t{768} << 20;
 
-// A spread too large for the memory at hand fails before its memory is taken,
-// saying what it needs and what there is; the spreads before it are written.
+// A spread too large for the memory at hand is refused before the run, as its
+// pages' headers show, saying what it needs and what there is; no spread is
+// written, not even those before it.
 TEST(BatchFaults, SpreadTooLargeForTheMemoryFailsSayingWhatItNeeds) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     struct Case {
@@ -304,7 +305,7 @@ TEST(BatchFaults, SpreadTooLargeForTheMemoryFailsSayingWhatItNeeds) {
         std::string spread;
         Names written;
     };
-    const Case cases[] = {{"p00", "1a", {}}, {"p02", "2a", {"1a.png", "1b.png"}}};
+    const Case cases[] = {{"p00", "1a", {}}, {"p02", "2a", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hugePage);
         ScratchFolder source, destination;
@@ -312,13 +313,12 @@ TEST(BatchFaults, SpreadTooLargeForTheMemoryFailsSayingWhatItNeeds) {
         WriteFile(source.path() / (c.hugePage + ".bmp"), HugeBmpHeader());
         const BatchResult result = RunBatch({source.text(), destination.text()},
                                             {.addressSpace = kAddressSpace, .fileSize = std::nullopt});
-        EXPECT_EQ(result.exitCode, 1) << result.err;
-        EXPECT_EQ(result.out, Lines({kRunFailedText, kRunDoneText}));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(result.out, "");
         const std::string line = LastLine(result.err);
-        EXPECT_TRUE(
-            std::regex_match(line, std::regex("vornalis-batch: spread " + c.spread +
-                                              " failed: it needs [0-9]\\.[0-9] GB of memory; [0-9]{3} MB "
-                                              "available")))
+        EXPECT_TRUE(std::regex_match(line, std::regex("vornalis-batch: spread " + c.spread +
+                                                      " cannot be made: it needs [0-9]\\.[0-9] GB of memory; "
+                                                      "[0-9]{3} MB available")))
             << line;
         EXPECT_EQ(fixtures::FolderContent(destination.path()), c.written);
     }

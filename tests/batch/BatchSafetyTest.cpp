@@ -7,11 +7,14 @@
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PdfReading.h"
+#include "fixtures/PngFixtures.h"
 #include "run/JoinRun.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -278,6 +281,75 @@ TEST(BatchSafety, ClosedPipeNeitherEndsTheRunNorPassesForSuccess) {
         EXPECT_EQ(HiddenFiles(destination.path()), Names{});
     }
     ::close(pipeEnds[1]);
+}
+
+// Runs that could not write a single spread do not start: exit status 2 and a
+// line that names the cause, nothing written.
+TEST(BatchSafety, RunThatCannotWriteAnythingDoesNotStart) {
+    ScratchFolder source, scratch;
+    fixtures::WriteBooklet(source.path(), 4);
+    fixtures::WriteBytes(scratch.path() / "file", "a file");
+    const std::string missing = scratch.text() + "/missing";
+    const std::string file = scratch.text() + "/file";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{source.text(), missing}, "DEST cannot be found: " + missing + ": " + std::strerror(ENOENT)},
+        {{source.text(), file}, "DEST is not a folder: " + file},
+        {{source.text(), ""}, "DEST is empty"},
+        {{"--prefix=a/b", source.text(), scratch.text()},
+         "--prefix makes spread names that are not plain file names: a/b1a.png"},
+        {{"--digits=255", source.text(), scratch.text()},
+         "spread names are longer than DEST's file system allows (255 bytes): " + std::string(254, '0') +
+             "1a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const BatchResult result = RunBatch(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "vornalis-batch: " + c.line + "\n");
+        EXPECT_EQ(fixtures::FolderContent(scratch.path()), Names{"file"});
+    }
+}
+
+// A spread the pages' headers show to be too large to hold is refused before
+// any page is decoded or any spread written.
+TEST(BatchSafety, SpreadTooLargeByItsHeadersIsRefusedBeforeTheRun) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 4);
+    // Pages 1 and 2 make spread 1b: each alone may be held, side by side they cannot.
+    const std::vector<std::uint8_t> huge = fixtures::PngFromChunks(30000, 30000, 8, 2, {});
+    for (const char* name : {"p01.bmp", "p02.bmp"}) {
+        fs::remove(source.path() / name);
+        fixtures::WriteBytes(source.path() / (std::string(name).substr(0, 3) + ".png"),
+                             std::string(huge.begin(), huge.end()));
+    }
+    const BatchResult result = RunBatch({source.text(), destination.text()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(
+        result.err,
+        "vornalis-batch: spread 1b cannot be made: image of 60000 x 30000 pixels is too large to hold\n");
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), Names{});
+}
+
+// A folder another run holds (its lock on the folder itself) is not written into.
+TEST(BatchSafety, DestinationHeldByAnotherRunIsRefused) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 4);
+    fixtures::WriteBytes(destination.path() / ".vornalis-1a.png.AbC123", "the other run's");
+    const int held = ::open(destination.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0) << std::strerror(errno);
+    const BatchResult result = RunBatch({source.text(), destination.text()});
+    ::close(held);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vornalis-batch: DEST is being written by another run\n");
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), Names{".vornalis-1a.png.AbC123"});
+    EXPECT_EQ(RunBatch({"-q", source.text(), destination.text()}).exitCode, 0);
 }
 
 } // namespace

@@ -225,19 +225,8 @@ TEST(Batch, UnwritableSpreadIsNamedInTheFailureLine) {
         std::string failureLine;
         Names written; // in the folder out, which holds a read-only 2b.jpg from the start
     };
-    const std::string missingFolder =
-        std::string("its temporary file cannot be created: ") + std::strerror(ENOENT);
+    // A missing or empty destination is refused before the run (BatchSafety).
     const Case cases[] = {
-        {"missing destination folder",
-         "missing",
-         {},
-         "spread 1a failed: 1a.png: PNG spread cannot be written: " + missingFolder,
-         {"2b.jpg"}},
-        {"empty destination text",
-         "",
-         {},
-         "spread 1a failed: 1a.png: PNG spread cannot be written: no destination folder given",
-         {"2b.jpg"}},
         {"read-only file in the way",
          "out",
          {"--format", "JPG"},

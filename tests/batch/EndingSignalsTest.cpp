@@ -160,5 +160,22 @@ TEST_F(EndingSignals, DestinationRenamedPartWayKeepsNoTemporaryFile) {
     EXPECT_FALSE(fs::exists(destination));
 }
 
+// Two runs into one folder: the second is refused at once, and the first
+// writes the whole booklet alone.
+TEST_F(EndingSignals, SecondRunIntoTheSameDestinationIsRefused) {
+    ScratchFolder destination;
+    BatchProcess first(OneWorkerRun(source_->text(), destination.text()));
+    ASSERT_TRUE(PartWay(first, destination.path()));
+    const BatchResult second = RunBatch(OneWorkerRun(source_->text(), destination.text()));
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "vornalis-batch: DEST is being written by another run\n");
+    const BatchResult result = first.Wait();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(HiddenFiles(destination.path()), Names{});
+    ExpectWholeFirstSpreads(destination.path());
+    EXPECT_EQ(fixtures::FolderContent(destination.path()).size(), kPageCount / 2);
+}
+
 } // namespace
 } // namespace vornalis

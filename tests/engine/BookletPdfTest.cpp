@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -222,7 +223,13 @@ TEST_F(BookletPdfFolder, BmpSpreadPixelsGoInAsFlateCompressedRgb) {
     }
 }
 
+// A spread file that is gone, cut short, of no known kind, or swapped for a
+// FIFO or a link to a device fails at once, never blocking or reading without end.
 TEST_F(BookletPdfFolder, SpreadFileMissingCutShortOrOfNoKnownKindFails) {
+    const std::string fifo = (folder.path() / "2b.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string zeros = (folder.path() / "3a.png").string();
+    fs::create_symlink("/dev/zero", zeros);
     const std::string missing = (folder.path() / "1a.png").string();
     const std::string text = (folder.path() / "1b.png").string();
     fixtures::WriteBytes(text, "not an image at all");
@@ -233,7 +240,8 @@ TEST_F(BookletPdfFolder, SpreadFileMissingCutShortOrOfNoKnownKindFails) {
         cut, std::string(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
     for (const auto& [file, cause] :
          {std::pair{missing, "cannot be opened"}, std::pair{text, "not a PNG, JPEG or BMP file"},
-          std::pair{cut, "ends early"}}) {
+          std::pair{cut, "ends early"}, std::pair{fifo, "it is not a regular file"},
+          std::pair{zeros, "it is not a regular file"}}) {
         VectorSink sink;
         try {
             EncodeBookletPdf({{{file, "1a"}}, "t", 300}, sink);

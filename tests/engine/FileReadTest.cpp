@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -83,9 +84,46 @@ TEST(FileRead, FailuresGiveTheReasonAlone) {
     EXPECT_EQ(Failure([&] { ReadFileHead(missing, 10); }), opening);
     EXPECT_EQ(Failure([&] { FileBlocks blocks(missing); }), opening);
     EXPECT_EQ(Failure([&] { ReadWholeFile(folder.text()); }), "it is not a regular file");
-    ASSERT_EQ(::mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(Failure([&] { ReadWholeFile((folder.path() / "pipe").string()); }), "it is not a regular file");
-    EXPECT_TRUE(ReadFileHead((folder.path() / "pipe").string(), 10).bytes.empty());
+}
+
+// A FIFO, a device or a folder is never read, by any reader: it could block
+// a read or never end.
+TEST(FileRead, TakesRegularFilesAlone) {
+    const ScratchFolder folder;
+    const std::string pipe = (folder.path() / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zeros = (folder.path() / "zeros").string();
+    std::filesystem::create_symlink("/dev/zero", zeros);
+    for (const std::string& path : {pipe, zeros, folder.text()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Failure([&] { ReadWholeFile(path); }), "it is not a regular file");
+        EXPECT_EQ(Failure([&] { ReadFileHead(path, 10); }), "it is not a regular file");
+        EXPECT_EQ(Failure([&] { FileBlocks blocks(path); }), "it is not a regular file");
+    }
+}
+
+// A file is read no further than the size it had when opened: one that grew,
+// shrank or was written meanwhile fails, and so does one whose size the file
+// system does not tell (as the files of /proc), however much it would give.
+TEST(FileRead, FileChangedWhileReadFails) {
+    const ScratchFolder folder;
+    const Bytes content = Pattern(10000);
+    std::uint8_t block[4000];
+    for (const std::size_t newSize : {std::size_t{12000}, std::size_t{5000}}) {
+        SCOPED_TRACE(newSize);
+        const std::string path = Write(folder, "spread.bin", content);
+        FileBlocks file(path);
+        EXPECT_EQ(file.Read(block, sizeof block), sizeof block);
+        std::filesystem::resize_file(path, newSize);
+        EXPECT_EQ(Failure([&] {
+                      while (file.Read(block, sizeof block) == sizeof block) {
+                      }
+                  }),
+                  kFileChangedText);
+    }
+    EXPECT_EQ(Failure([] { ReadWholeFile("/proc/self/status"); }), kFileChangedText);
+    FileBlocks status("/proc/self/status");
+    EXPECT_EQ(Failure([&] { status.Read(block, sizeof block); }), kFileChangedText);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "run/JoinRun.h"
 #include "Error.h"
+#include "files/FolderLock.h"
 #include "fixtures/BookletFixtures.h"
 #include "fixtures/Files.h"
 #include "fixtures/PngFixtures.h"
@@ -189,17 +190,20 @@ TEST(RunJoin, CorruptThirdPageStopsTheRunAtSpread2a) {
     EXPECT_EQ(fixtures::FolderContent(destination.path()), (Names{"1a.png", "1b.png"}));
 }
 
-// Failures that strike the first spread: nothing is written anywhere.
+// Failures that strike the first spread: nothing is written anywhere. A
+// spread that its pages' headers show too large is refused before the run
+// begins, so that nothing is started either.
 TEST(RunJoin, FailsAtTheFirstSpreadWithoutWriting) {
     struct Case {
         std::string name;
         std::string destinationBelowScratch; // empty: the destination text is empty
         std::int32_t Nodo;
+        bool refusedBeforeTheRun = false;
     };
     const Case cases[] = {
         {"missing destination folder", "missing", 0},
         {"empty destination text, which must not mean the root folder", "", 0},
-        {"gutter too wide to hold", "out", std::numeric_limits<std::int32_t>::max()},
+        {"gutter too wide to hold", "out", std::numeric_limits<std::int32_t>::max(), true},
         {"gutter that leaves no width", "out", -9},
     };
     for (const Case& c : cases) {
@@ -214,7 +218,8 @@ TEST(RunJoin, FailsAtTheFirstSpreadWithoutWriting) {
         const JoinOutcome outcome = RunJoin(SettingsFor(source, destination), c.Nodo, observer);
         EXPECT_EQ(FailedSpread(outcome), 0u);
         EXPECT_EQ(outcome.spreadsWritten, 0u);
-        EXPECT_EQ(observer.events, (Names{"started 0 1a"}));
+        EXPECT_EQ(observer.events, c.refusedBeforeTheRun ? Names{} : Names{"started 0 1a"});
+        EXPECT_EQ(outcome.earlyStop, c.refusedBeforeTheRun ? EarlyStop::spreadRefused : EarlyStop::none);
         EXPECT_TRUE(fs::is_empty(scratch.path() / "out"));
         EXPECT_EQ(fs::exists("/1a.png"), rootHadSpread);
     }
@@ -570,6 +575,24 @@ TEST(RunJoin, RemovesTheTemporaryFilesThatAKilledRunLeft) {
     EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
     EXPECT_EQ(fixtures::FolderContent(destination.path()),
               (Names{".1a.png.AbC123", ".vornalis-notes.txt.AbC123", "1a.png", "1b.png", "7b.jpg"}));
+}
+
+// A folder another run holds is neither cleaned up nor written: the run fails
+// at its first spread, as the window shows it, and stopped before it began.
+TEST(RunJoin, DestinationHeldByAnotherRunFailsAtTheFirstSpread) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 4);
+    fixtures::WriteBytes(destination.path() / ".vornalis-1a.png.AbC123", "the other run's");
+    const FolderLock otherRun(destination.text());
+    ASSERT_FALSE(otherRun.Busy());
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(SettingsFor(source, destination.text()), 0, observer);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->spreadIndex, 0u);
+    EXPECT_EQ(outcome.failure->cause, kDestinationBusyText);
+    EXPECT_EQ(outcome.earlyStop, EarlyStop::destinationBusy);
+    EXPECT_EQ(outcome.spreadsWritten, 0u);
+    EXPECT_EQ(fixtures::FolderContent(destination.path()), Names{".vornalis-1a.png.AbC123"});
 }
 
 // Every file of a folder and its bytes.
