@@ -109,22 +109,7 @@ FileHead ReadFileHead(const std::string& path, std::size_t maxBytes) {
     FileHead head;
     head.fileSize = static_cast<std::uint64_t>(RegularStatusOf(file.descriptor).st_size);
     head.bytes.resize(std::min<std::uint64_t>(maxBytes, head.fileSize));
-    std::size_t filled = 0;
-    while (filled < head.bytes.size()) {
-        const ssize_t count = ::pread(file.descriptor, head.bytes.data() + filled, head.bytes.size() - filled,
-                                      static_cast<off_t>(filled));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            RaiseFileError(kCannotRead, errno);
-        }
-        if (count == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(count);
-    }
-    head.bytes.resize(filled);
+    head.bytes.resize(ReadUpTo(file.descriptor, head.bytes.data(), head.bytes.size()));
     return head;
 }
 
