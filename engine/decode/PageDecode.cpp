@@ -11,7 +11,7 @@
 
 namespace vornalis {
 
-void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
               const std::string& sourceFolderText) {
     if (ListNo >= pageList.size()) {
         throw EngineError("page " + std::to_string(ListNo) + " is beyond the page list of " +
@@ -20,7 +20,7 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     const std::string& entry = pageList[ListNo];
     const FileFormat* format = FormatByExtension(ExtensionOf(entry));
     if (format == nullptr) {
-        return;
+        return std::nullopt;
     }
     std::vector<std::uint8_t> file;
     try {
@@ -35,7 +35,7 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
                           " page cannot be decoded: " + error.what());
     }
     try {
-        format->decode(file, Image_O);
+        return format->decode(file, Image_O);
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {
