@@ -43,7 +43,8 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at) {
         }
         codePoint = codePoint << 6 | (byte(k) & 0x3Fu);
     }
-    const bool valid = codePoint >= least && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    const bool valid =
+        codePoint >= least && codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF);
     return valid && !IsControl(codePoint) ? length : 0;
 }
 
@@ -67,8 +68,8 @@ std::string Escaped(std::uint8_t byte) {
     default:
         break;
     }
-    const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                          static_cast<char>('0' + (byte & 7))};
+    const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                          static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7))};
     return std::string(octal, sizeof octal);
 }
 

@@ -237,9 +237,10 @@ std::string RunWarningText(const RunWarning& warning, const std::vector<std::str
     case RunWarning::Kind::oversizedSpread:
         break;
     }
-    return "spread " + spread + " is " + std::to_string(warning.width) + " x " + std::to_string(warning.height) +
-           " pixels and takes " + MemoryNeedText(warning.bytes) + " of memory, more than twice the area of its pages, " +
-           page(0) + " and " + page(1) + ", whose sizes differ";
+    return "spread " + spread + " is " + std::to_string(warning.width) + " x " +
+           std::to_string(warning.height) + " pixels and takes " + MemoryNeedText(warning.bytes) +
+           " of memory, more than twice the area of its pages, " + page(0) + " and " + page(1) +
+           ", whose sizes differ";
 }
 
 } // namespace vornalis::batch

@@ -36,8 +36,8 @@
 #include <exception>
 #include <iostream>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -249,8 +249,8 @@ void CheckCreep(const JoinSettings& settings, std::int32_t Nodo) {
         const std::string name = settings.dummy ? std::string("the dummy booklet's pages")
                                                 : Shown(BookletPageText(settings.pageList, page));
         throw UsageError{"--creep is wider than the narrowest page, " + name + ", " +
-                         std::to_string(narrowest->width) + " pixels wide: " +
-                         std::to_string(settings.print.creep) + " pixels"};
+                         std::to_string(narrowest->width) +
+                         " pixels wide: " + std::to_string(settings.print.creep) + " pixels"};
     }
 }
 

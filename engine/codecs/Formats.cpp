@@ -42,7 +42,16 @@ constexpr FileFormat kFormats[] = {
      &EncodePngInParallel},
     {SpreadFormat::jpg, "JPG", ".jpg", "JPEG", kJpegMagic, kJpegLookalikes, &ProbeJpeg, &DecodeJpeg,
      &EncodeJpeg, nullptr},
-    {SpreadFormat::bmp, "BMP", ".bmp", "BMP", kBmpMagic, {}, &ProbeBmp, &DecodedWhole<&DecodeBmp>, &EncodeBmp, nullptr},
+    {SpreadFormat::bmp,
+     "BMP",
+     ".bmp",
+     "BMP",
+     kBmpMagic,
+     {},
+     &ProbeBmp,
+     &DecodedWhole<&DecodeBmp>,
+     &EncodeBmp,
+     nullptr},
 };
 
 template <typename Matches> const FileFormat* FindFormat(Matches matches) {

@@ -12,7 +12,7 @@
 namespace vornalis {
 
 DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
-              const std::string& sourceFolderText) {
+                       const std::string& sourceFolderText) {
     if (ListNo >= pageList.size()) {
         throw EngineError("page " + std::to_string(ListNo) + " is beyond the page list of " +
                           std::to_string(pageList.size()) + " pages");

@@ -17,6 +17,6 @@ namespace vornalis {
 // in the format table. Returns what the decoder warned of, for a page it
 // decoded as far as the file went.
 DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
-              const std::string& sourceFolderText);
+                       const std::string& sourceFolderText);
 
 } // namespace vornalis

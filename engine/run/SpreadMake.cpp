@@ -287,8 +287,7 @@ std::optional<RunWarning> OversizedSpread(const SpreadRecipe& recipe, std::size_
     const std::int64_t height = std::max(left.header->height, right.header->height);
     // In 128 bits: a header may claim any size up to 2^32 on a side.
     __extension__ using Wide = __int128;
-    const Wide pagesArea =
-        Wide{leftWidth} * left.header->height + Wide{rightWidth} * right.header->height;
+    const Wide pagesArea = Wide{leftWidth} * left.header->height + Wide{rightWidth} * right.header->height;
     if (Wide{leftWidth + rightWidth} * height <= 2 * pagesArea) {
         return std::nullopt;
     }

@@ -179,7 +179,8 @@ DecodeWarning DecodeJpeg(const std::vector<std::uint8_t>& file, Raster& page) {
     }
     std::string warning = session.context.firstWarning;
     if (warnings > 1) {
-        warning += " (and " + std::to_string(warnings - 1) + " more " + (warnings > 2 ? "warnings" : "warning") + ")";
+        warning += " (and " + std::to_string(warnings - 1) + " more " +
+                   (warnings > 2 ? "warnings" : "warning") + ")";
     }
     return warning;
 }
