@@ -622,6 +622,10 @@ void PrintFormTest::signaturesPairThePagesOfEachGroup() {
         QCOMPARE(labels.leftPage, QString::fromLatin1(e.left));
         QCOMPARE(labels.rightPage, QString::fromLatin1(e.right));
     }
+    // The steps nest and fold each signature on its own.
+    const QString steps = Find<QPlainTextEdit>(printForm, "Memo_Tejun")->toPlainText();
+    QVERIFY2(steps.contains(Text("2つの折丁に分け")) && steps.contains(Text("第2折は用紙3〜4（3a が外側）")),
+             qPrintable(steps));
     QTRY_VERIFY(AllMade(sheets));
     const QImage& first = sheets->Spreads()[0].picture;
     QCOMPARE(first.pixelColor(first.width() - 10, 100),
