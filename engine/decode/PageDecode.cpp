@@ -13,6 +13,12 @@ namespace vornalis {
 
 DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
                        const std::string& sourceFolderText) {
+    std::vector<std::uint8_t> pageFile;
+    return AFAssign(Image_O, pageList, ListNo, sourceFolderText, pageFile);
+}
+
+DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+                       const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile) {
     if (ListNo >= pageList.size()) {
         throw EngineError("page " + std::to_string(ListNo) + " is beyond the page list of " +
                           std::to_string(pageList.size()) + " pages");
@@ -22,9 +28,8 @@ DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList
     if (format == nullptr) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> file;
     try {
-        file = ReadWholeFile(JoinFolderAndName(sourceFolderText, entry));
+        ReadWholeFileInto(JoinFolderAndName(sourceFolderText, entry), pageFile);
     } catch (const EngineError& error) {
         // A page changed while it was read may be whole when read again: it is
         // not said to be one that cannot be decoded.
@@ -35,7 +40,7 @@ DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList
                           " page cannot be decoded: " + error.what());
     }
     try {
-        return format->decode(file, Image_O);
+        return format->decode(pageFile, Image_O);
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {

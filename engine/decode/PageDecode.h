@@ -4,6 +4,7 @@
 #include "raster/Raster.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,10 @@ namespace vornalis {
 // decoded as far as the file went.
 DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
                        const std::string& sourceFolderText);
+
+// The same, the file read into `pageFile`, whose memory a worker keeps from
+// page to page.
+DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+                       const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile);
 
 } // namespace vornalis

@@ -20,23 +20,24 @@ namespace vornalis {
 namespace {
 
 // The page file, or the half of it, that a booklet page shows, and what its decoder warned of.
-DecodeWarning AssignBookletPage(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
-    DecodeWarning warning = AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText);
+DecodeWarning AssignBookletPage(Raster& image, std::vector<std::uint8_t>& pageFile,
+                                const SpreadRecipe& recipe, const BookletPage& page) {
+    DecodeWarning warning = AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText, pageFile);
     KeepHalf(image, page.part, page.overlap, recipe.binding);
     return warning;
 }
 
 // Booklet page k: decoded, or made for a dummy booklet; a blank page is left
 // to the caller. A page its decoder had to mend is told of in warnings.
-void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k,
-                       std::vector<RunWarning>& warnings) {
+void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                       std::size_t k, std::vector<RunWarning>& warnings) {
     const BookletPage& page = recipe.booklet.at(k);
     if (page.IsBlank()) {
         return;
     }
     if (recipe.dummy) {
         MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
-    } else if (DecodeWarning warning = AssignBookletPage(image, recipe, page)) {
+    } else if (DecodeWarning warning = AssignBookletPage(image, pageFile, recipe, page)) {
         RunWarning damaged;
         damaged.kind = RunWarning::Kind::damagedPage;
         damaged.pages = {BookletPageText(recipe.pageList, page)};
@@ -53,16 +54,17 @@ BookletPage FirstPageShown(const std::vector<BookletPage>& booklet) {
 }
 
 // Decodes page i (first) and its partner, then makes the blank ones.
-void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std::size_t i,
-                 std::size_t partnerIndex, std::vector<RunWarning>& warnings) {
+void AssignPages(Raster& pageI, Raster& partner, std::vector<std::uint8_t>& pageFile,
+                 const SpreadRecipe& recipe, std::size_t i, std::size_t partnerIndex,
+                 std::vector<RunWarning>& warnings) {
     const BookletPage& first = recipe.booklet.at(i);
     const BookletPage& second = recipe.booklet.at(partnerIndex);
-    DecodeUnlessBlank(pageI, recipe, i, warnings);
-    DecodeUnlessBlank(partner, recipe, partnerIndex, warnings);
+    DecodeUnlessBlank(pageI, pageFile, recipe, i, warnings);
+    DecodeUnlessBlank(partner, pageFile, recipe, partnerIndex, warnings);
     if (first.IsBlank() && second.IsBlank() && recipe.dummy) {
         MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
     } else if (first.IsBlank() && second.IsBlank()) {
-        AssignBookletPage(pageI, recipe, FirstPageShown(recipe.booklet));
+        AssignBookletPage(pageI, pageFile, recipe, FirstPageShown(recipe.booklet));
     }
     if (second.IsBlank()) {
         MakeBlankPage(partner, pageI.width, pageI.height);
@@ -164,17 +166,17 @@ struct ComposedSpread {
 };
 
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
-ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                               std::size_t spreadIndex) {
+ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                               const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const SpreadPlace place = PlaceOf(recipe, spreadIndex);
     const PagePair pair = place.pages;
     std::vector<RunWarning> warnings;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
     // i of the spread's group is the one whose index has the spread's parity.
     if (pair.left % 2 == spreadIndex % 2) {
-        AssignPages(LeftImage, RightImage, recipe, pair.left, pair.right, warnings);
+        AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right, warnings);
     } else {
-        AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left, warnings);
+        AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left, warnings);
     }
     if (recipe.keepColour) {
         MakeTrueColour(LeftImage);
@@ -196,14 +198,10 @@ ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const Spre
     return {areas, std::move(warnings)};
 }
 
-} // namespace
-
-namespace {
-
-// Spread i composed and, when it is the back of a sheet and backs are turned, turned.
-ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                                std::size_t spreadIndex) {
-    ComposedSpread composed = ComposeSpreadOf(LeftImage, RightImage, recipe, spreadIndex);
+// Spread i composed in LeftImage and turned for a turned back.
+ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                                const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    ComposedSpread composed = ComposeSpreadOf(LeftImage, RightImage, pageFile, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
@@ -214,15 +212,18 @@ ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, const Spr
 
 SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                        std::size_t spreadIndex) {
-    return MakeTurnedSpread(LeftImage, RightImage, recipe, spreadIndex).areas;
+    std::vector<std::uint8_t> pageFile;
+    return MakeTurnedSpread(LeftImage, RightImage, pageFile, recipe, spreadIndex).areas;
 }
 
 SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
     if (!recipe.sheetFit) {
-        ComposedSpread made = MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
+        ComposedSpread made =
+            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
         return {&rasters.LeftImage, made.areas, {}, std::move(made.warnings)};
     }
-    ComposedSpread composed = ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
+    ComposedSpread composed =
+        ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
     const Raster& spread = rasters.LeftImage;
     ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
