@@ -3,8 +3,8 @@
 #include "lists/BookletPages.h"
 #include "lists/Signatures.h"
 #include "lists/WidePages.h"
-
 #include "run/SpreadMake.h"
+
 #include <QStringList>
 
 #include <utility>
