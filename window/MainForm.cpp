@@ -219,10 +219,7 @@ void TForm1::GetList_A() {
     options.prefix = ui->Edit_Name->text().toStdString();
     options.fixedDigits = ui->Box_Zero->isChecked();
     options.digitsText = ui->Edit_Keta->text().toStdString();
-    ReplaceItems(
-        ui->List_A,
-        vornalis::BuildNameList(
-            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())), options));
+    ReplaceItems(ui->List_A, vornalis::BuildNameList(BookletPageCount(JoinSettingsFromControls()), options));
     UpdatePreview();
 }
 
@@ -278,8 +275,8 @@ void TForm1::Button3Click() {
     if (joinRunning) {
         return;
     }
-    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(
-            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())))) {
+    const JoinSettings settings = JoinSettingsFromControls();
+    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(BookletPageCount(settings))) {
         ShowMessage(QString::fromStdString(*refusal));
         return;
     }
@@ -291,7 +288,6 @@ void TForm1::Button3Click() {
     ui->ProgressBar1->setValue(0);
     ui->ProgressBar1->setVisible(true);
 
-    const JoinSettings settings = JoinSettingsFromControls();
     lastFailureCause.clear();
     const JoinOutcome outcome = RunJoinOffThread(settings, Nodo);
     lastFailureCause = FailureCauseText(settings, outcome);
@@ -324,10 +320,11 @@ void TForm1::Button4Click() {
     UpdatePreview();
 }
 
-// A change of padding changes the number of spreads and so the name list.
+// Padding and split double-page spreads change the number of spreads and so the name list.
 void TForm1::PrintSettingsChange() {
     const PrintSettings chosen = printForm->Settings();
-    const bool namesChange = chosen.padding != printSettings.padding;
+    const bool namesChange =
+        chosen.padding != printSettings.padding || chosen.splitWide != printSettings.splitWide;
     printSettings = chosen;
     if (namesChange) {
         GetList_A();
@@ -344,18 +341,18 @@ void TForm1::UpdatePreview() {
         return;
     }
     SpreadPictureRequest run;
-    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(
-            BookletPageCount(printSettings, static_cast<std::size_t>(ui->List_B->count())))) {
-        printForm->PreviewRun(run, QString::fromStdString(*refusal));
+    run.settings = JoinSettingsFromControls();
+    if (const std::optional<std::string> refusal = vornalis::JoinRefusal(BookletPageCount(run.settings))) {
+        printForm->PreviewRun(SpreadPictureRequest(), QString::fromStdString(*refusal));
         return;
     }
     try {
         run.Nodo = vornalis::GutterWidth(ui->Box_Nodo->isChecked(), ui->Edit_Nodo->text().toStdString());
     } catch (const vornalis::EngineError& error) {
-        printForm->PreviewRun(run, QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
+        printForm->PreviewRun(SpreadPictureRequest(),
+                              QString::fromStdString(vornalis::ErrorDisplayText(error.Reason())));
         return;
     }
-    run.settings = JoinSettingsFromControls();
     printForm->PreviewRun(run, QString());
 }
 

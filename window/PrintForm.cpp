@@ -1,10 +1,16 @@
 #include "PrintForm.h"
 #include "ui_PrintForm.h"
 
+#include "Error.h"
 #include "Fonts.h"
 #include "SheetsView.h"
+#include "paper/SheetSize.h"
 #include "run/PrintSteps.h"
+#include "text/TextDrawing.h"
+#include "write/SpreadWrite.h"
+#include "write/TestSheetPdf.h"
 
+#include <QApplication>
 #include <QHideEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -125,6 +131,7 @@ TForm2::TForm2(QWidget* owner)
 
     FollowPaper();
     FollowDuplex();
+    FollowSplit();
     picturesDelay.setSingleShot(true);
     picturesDelay.setInterval(kPicturesDelayMilliseconds);
     ConnectHandlers();
@@ -142,16 +149,19 @@ void TForm2::ConnectHandlers() {
          {ui->Cmb_Yoshi, ui->Cmb_Bairitsu, ui->Cmb_Hakushi, ui->Cmb_Ryomen, ui->Cmb_Uramen}) {
         connect(combo, &QComboBox::currentIndexChanged, this, changed);
     }
-    for (QCheckBox* box : {ui->Box_Iro, ui->Box_UraKaiten, ui->Box_Nombre}) {
+    for (QCheckBox* box : {ui->Box_Iro, ui->Box_UraKaiten, ui->Box_Nombre, ui->Box_Bunkatsu}) {
         connect(box, &QCheckBox::toggled, this, changed);
     }
-    for (QDoubleSpinBox* length : {ui->Edit_Yohaku, ui->Edit_Creep}) {
+    for (QDoubleSpinBox* length : {ui->Edit_Yohaku, ui->Edit_Creep, ui->Edit_Kasane}) {
         connect(length, &QDoubleSpinBox::valueChanged, this, changed);
     }
+    connect(ui->Edit_Oricho, &QSpinBox::valueChanged, this, changed);
     connect(ui->Cmb_Yoshi, &QComboBox::currentIndexChanged, this, [this] { FollowPaper(); });
+    connect(ui->Box_Bunkatsu, &QCheckBox::toggled, this, [this] { FollowSplit(); });
     connect(ui->Edit_Pdf, &QLineEdit::textChanged, this, changed);
     connect(ui->Cmb_Ryomen, &QComboBox::currentIndexChanged, this, [this] { FollowDuplex(); });
     connect(ui->Button_Pdf, &QPushButton::clicked, this, [this] { Button_PdfClick(); });
+    connect(ui->Button_RyomenTest, &QPushButton::clicked, this, [this] { Button_RyomenTestClick(); });
     connect(sheets, &SheetsView::SheetClicked, this, [this](std::size_t sheet) { SheetClick(sheet); });
     connect(&picturesDelay, &QTimer::timeout, this, [this] { MakeSmallPictures(); });
     connect(smallPictures.get(), &SpreadPictures::PictureMade, sheets, &SheetsView::SetPicture);
@@ -182,6 +192,15 @@ void TForm2::FollowDuplex() {
     }
 }
 
+// The overlap matters only to double-page spreads that are split.
+void TForm2::FollowSplit() {
+    const bool split = ui->Box_Bunkatsu->isChecked();
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->Label_Kasane), static_cast<QWidget*>(ui->Edit_Kasane)}) {
+        control->setEnabled(split);
+    }
+}
+
 PrintSettings TForm2::Settings() const {
     PrintSettings settings;
     settings.paper = PaperOfItem(ui->Cmb_Yoshi->currentIndex());
@@ -191,6 +210,11 @@ PrintSettings TForm2::Settings() const {
     }
     settings.keepColour = ui->Box_Iro->isChecked();
     settings.padding = PaddingOfItem(ui->Cmb_Hakushi->currentIndex());
+    settings.splitWide = ui->Box_Bunkatsu->isChecked();
+    if (settings.splitWide) {
+        settings.splitOverlap = Millimetres(ui->Edit_Kasane->value());
+    }
+    settings.signatureSheets = static_cast<std::size_t>(ui->Edit_Oricho->value());
     settings.creep = Millimetres(ui->Edit_Creep->value());
     settings.duplex = DuplexOfItem(ui->Cmb_Ryomen->currentIndex());
     if (settings.duplex == Duplex::manual) {
@@ -208,6 +232,33 @@ void TForm2::Button_PdfClick() {
     }
     if (const auto file = dialogs->ChooseSaveFile(this, Text("冊子のPDFの保存先"), Text("PDF (*.pdf)"))) {
         ui->Edit_Pdf->setText(*file);
+    }
+}
+
+// The printer's test sheet on the chosen paper (A4 without one), written where
+// the user says; it never replaces one of the pages shown.
+void TForm2::Button_RyomenTestClick() {
+    if (dialogs == nullptr) {
+        return;
+    }
+    const auto file =
+        dialogs->ChooseSaveFile(this, Text("両面印刷のテスト用紙の保存先"), Text("PDF (*.pdf)"));
+    if (!file) {
+        return;
+    }
+    const std::string paper = PaperOfItem(ui->Cmb_Yoshi->currentIndex());
+    const vornalis::SheetSize sheet = *vornalis::ParseSheetSize(paper.empty() ? std::string("A4") : paper);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        vornalis::RequireTextFont();
+        vornalis::WriteFileAt(
+            file->toStdString(), "PDF",
+            [&](vornalis::ByteSink& sink) { vornalis::EncodeTestSheetPdf(sheet, sink); },
+            vornalis::PageFiles(shownRun.settings));
+        QApplication::restoreOverrideCursor();
+    } catch (const vornalis::EngineError& error) {
+        QApplication::restoreOverrideCursor();
+        dialogs->ShowError(this, Text("両面印刷のテスト用紙を書き出せませんでした: %1").arg(error.what()));
     }
 }
 

@@ -63,7 +63,9 @@ private:
     void ConnectHandlers();
     void FollowPaper();
     void FollowDuplex();
+    void FollowSplit();
     void Button_PdfClick();
+    void Button_RyomenTestClick();
     void SheetClick(std::size_t sheet);
     void ShowNoSheets(const QString& why);
     void MakeSmallPictures();

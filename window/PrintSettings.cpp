@@ -7,7 +7,8 @@ namespace {
 
 // Whether the run measures anything on paper, and so needs the booklet's resolution.
 bool MeasuresOnPaper(const PrintSettings& chosen) {
-    return !chosen.paper.empty() || !chosen.pdfFile.empty() || chosen.creep != 0 || chosen.pageNumbers;
+    return !chosen.paper.empty() || !chosen.pdfFile.empty() || chosen.creep != 0 || chosen.pageNumbers ||
+           (chosen.splitWide && chosen.splitOverlap != 0);
 }
 
 vornalis::Length OnPaper(vornalis::PaperUnits units) {
@@ -35,6 +36,8 @@ void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& set
         print.pageNumbers = vornalis::PageNumbers::fold;
     }
     print.pdfFile = chosen.pdfFile;
+    print.splitWide = chosen.splitWide;
+    print.signatureSheets = chosen.signatureSheets;
     if (!MeasuresOnPaper(chosen)) {
         return;
     }
@@ -46,8 +49,11 @@ void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& set
     if (print.sheet) {
         print.sheetMargin = vornalis::LengthPixels(OnPaper(chosen.margin), print.bookletDotsPerInch);
     }
+    if (print.splitWide) {
+        print.splitOverlap = vornalis::LengthPixels(OnPaper(chosen.splitOverlap), print.bookletDotsPerInch);
+    }
 }
 
-std::size_t BookletPageCount(const PrintSettings& chosen, std::size_t pageCount) {
-    return vornalis::PaddedPageCount(pageCount, chosen.padding);
+std::size_t BookletPageCount(const vornalis::JoinSettings& settings) {
+    return vornalis::BookletOfRun(settings).size();
 }

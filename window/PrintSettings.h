@@ -26,6 +26,9 @@ struct PrintSettings {
     bool turnBacks = false;                                   // by hand: the backs turned half way
     bool pageNumbers = false;                                 // at the bottom corner by the fold
     std::string pdfFile;                                      // the booklet PDF; empty for none
+    bool splitWide = false;                // each double-page spread becomes its two halves
+    vornalis::PaperUnits splitOverlap = 0; // with splitWide: how far each half reaches past the middle
+    std::size_t signatureSheets = 0;       // sheets per nested group; 0 for one booklet
 
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
 };
@@ -35,5 +38,6 @@ struct PrintSettings {
 // own resolution, or at the engine's default when the page records none.
 void ApplyPrintSettings(const PrintSettings& chosen, vornalis::JoinSettings& settings);
 
-// How many pages the booklet has for a page count under those settings.
-std::size_t BookletPageCount(const PrintSettings& chosen, std::size_t pageCount);
+// How many pages the booklet of the run has: the engine's arrangement of its
+// page list, double-page spreads split and padding added.
+std::size_t BookletPageCount(const vornalis::JoinSettings& settings);

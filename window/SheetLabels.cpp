@@ -39,9 +39,14 @@ std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings
             labels[i].name = QString::fromStdString(settings.nameList[i]);
         }
         const bool back = vornalis::IsBackOfSheet(i);
+        const vornalis::SpreadPlace place =
+            vornalis::PlaceSpread(pageCount, recipe.signatureSheets, i, recipe.binding);
         labels[i].sheetSide = Text(back ? "%1枚目・裏" : "%1枚目・表").arg(vornalis::SheetOfSpread(i) + 1);
-        const vornalis::PagePair pair =
-            vornalis::PlaceSpread(pageCount, recipe.signatureSheets, i, recipe.binding).pages;
+        // In a book of signatures, which one the sheet is folded into.
+        if (recipe.signatureSheets != 0) {
+            labels[i].sheetSide = Text("第%1折・").arg(place.group + 1) + labels[i].sheetSide;
+        }
+        const vornalis::PagePair pair = place.pages;
         labels[i].leftPage = PageText(settings, recipe.booklet[pair.left]);
         labels[i].rightPage = PageText(settings, recipe.booklet[pair.right]);
         // A back turned half way shows its right page at the left.

@@ -10,8 +10,9 @@
 // What the preview writes beside the picture of a spread.
 struct SpreadLabels {
     QString name;      // its name in the name list
-    QString sheetSide; // its sheet and side, "1枚目・表"
-    QString leftPage;  // the file name of the page that shows at the left, or "白紙"
+    QString sheetSide; // its sheet and side, "1枚目・表", after its signature's number ("第2折・") when it
+                       // has one
+    QString leftPage; // the file name of the page that shows at the left, or "白紙"
     QString rightPage;
 };
 

@@ -319,14 +319,15 @@ private:
     }
 
     // A spread whose pages' headers already show that it cannot be made, too
-    // large for a raster or for the memory at hand, fails before any spread is
+    // large for a raster or for the memory at hand or with a half its overlap
+    // does not fit, fails before any spread is
     // made: the run would otherwise decode pages for nothing and leave part of
     // the booklet. True when one does.
     bool RefuseByHeaders() {
         needs_.reserve(slots_.size());
         for (std::size_t i = 0; i < slots_.size(); ++i) {
-            needs_.push_back(EstimateSpread(recipe_, i));
             try {
+                needs_.push_back(EstimateSpread(recipe_, i));
                 RefuseBeyondBounds(needs_[i]);
             } catch (const EngineError& error) {
                 RecordFailure(i, error.what());

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "codecs/Formats.h"
 #include "lists/BookletPages.h"
+#include "lists/Signatures.h"
 #include "run/BookletArrange.h"
 #include "write/BookletPdf.h"
 
@@ -65,6 +66,22 @@ std::vector<Step> PrintingSteps(const PrintRun& run) {
     };
 }
 
+// The signatures the sheets are folded into, as the spreads are placed in
+// them; none when all the sheets make one.
+std::vector<SignatureSheets> SignaturesOf(const PrintRun& run) {
+    std::vector<SignatureSheets> signatures;
+    for (std::size_t sheet = 0; sheet < run.pageCount / 4; ++sheet) {
+        const SpreadPlace place = PlaceSpread(run.pageCount, run.signatureSheets, 2 * sheet, run.binding);
+        if (place.sheet == 0) {
+            signatures.push_back({sheet, place.groupSheets});
+        }
+    }
+    if (signatures.size() < 2) {
+        signatures.clear();
+    }
+    return signatures;
+}
+
 std::string Listed(const Names& items, const char* separator) {
     std::string text;
     for (const std::string& item : items) {
@@ -107,6 +124,31 @@ std::string EnglishNesting(const PrintSteps& plan) {
     return text + ".";
 }
 
+std::string EnglishSignature(const PrintSteps& plan, std::size_t k) {
+    const SignatureSheets& signature = plan.signatures[k];
+    const std::size_t first = signature.firstSheet + 1;
+    const std::size_t last = signature.firstSheet + signature.sheetCount;
+    return "signature " + std::to_string(k + 1) + ", " +
+           (first == last ? "sheet " + std::to_string(first)
+                          : "sheets " + std::to_string(first) + " to " + std::to_string(last)) +
+           " (" + plan.spreadNames.at(2 * signature.firstSheet) + " outside)";
+}
+
+std::string EnglishSignatureNesting(const PrintSteps& plan) {
+    std::string text = "Keep the sheets in the order printed and part them into " +
+                       std::to_string(plan.signatures.size()) +
+                       " signatures, each nested a sides out, every sheet inside the one before it: ";
+    for (std::size_t k = 0; k < plan.signatures.size(); ++k) {
+        text += (k == 0 ? "" : "; ") + EnglishSignature(plan, k);
+    }
+    return text + ".";
+}
+
+std::string EnglishSpine(Binding binding) {
+    return binding == Binding::right ? "right of the cover (right binding)."
+                                     : "left of the cover (left binding).";
+}
+
 std::string EnglishStep(const PrintSteps& plan, const Step& step) {
     switch (step.kind) {
     case Kind::printBothSides:
@@ -131,8 +173,14 @@ std::string EnglishStep(const PrintSteps& plan, const Step& step) {
                plan.spreadNames.at(0) +
                " outside, and staple it twice along the fold from the outside. The fold is the spine, on "
                "the " +
-               (plan.binding == Binding::right ? "right of the cover (right binding)."
-                                               : "left of the cover (left binding).");
+               EnglishSpine(plan.binding);
+    case Kind::nestSignatures:
+        return EnglishSignatureNesting(plan);
+    case Kind::foldSignatures:
+        return "Fold each signature in the middle, its first spread outside, and stack the signatures in "
+               "order, signature 1 at the front of the book. Bind them at the folds, sewn or glued, or "
+               "stapled through from the side: the folds are the spine, on the " +
+               EnglishSpine(plan.binding);
     }
     return {};
 }
@@ -174,6 +222,25 @@ std::string JapaneseNesting(const PrintSteps& plan) {
     return text + "を入れます。";
 }
 
+std::string JapaneseSignatureNesting(const PrintSteps& plan) {
+    std::string text = "用紙を印刷された順のまま" + std::to_string(plan.signatures.size()) +
+                       "つの折丁に分け、それぞれ a 面を外側にして、各用紙を前の用紙の内側に重ねます：";
+    for (std::size_t k = 0; k < plan.signatures.size(); ++k) {
+        const SignatureSheets& signature = plan.signatures[k];
+        const std::size_t first = signature.firstSheet;
+        const std::size_t last = signature.firstSheet + signature.sheetCount - 1;
+        text += (k == 0 ? "" : "、") + std::string("第") + std::to_string(k + 1) + "折は" +
+                JapaneseSheet(first) + (first == last ? "" : "〜" + std::to_string(last + 1)) + "（" +
+                plan.spreadNames.at(2 * first) + " が外側）";
+    }
+    return text + "。";
+}
+
+std::string JapaneseSpine(Binding binding) {
+    return binding == Binding::right ? "表紙から見て右側です（右綴じ）。"
+                                     : "表紙から見て左側です（左綴じ）。";
+}
+
 std::string JapaneseStep(const PrintSteps& plan, const Step& step) {
     switch (step.kind) {
     case Kind::printBothSides:
@@ -197,8 +264,13 @@ std::string JapaneseStep(const PrintSteps& plan, const Step& step) {
         return std::string(plan.sheetCount > 1 ? "束" : "用紙") + "を中央で二つ折りにし（" +
                plan.spreadNames.at(0) +
                " が外側）、折り目に沿って外側から2か所ホチキスでとめます。折り目が背になり、" +
-               (plan.binding == Binding::right ? "表紙から見て右側です（右綴じ）。"
-                                               : "表紙から見て左側です（左綴じ）。");
+               JapaneseSpine(plan.binding);
+    case Kind::nestSignatures:
+        return JapaneseSignatureNesting(plan);
+    case Kind::foldSignatures:
+        return "各折丁を中央で二つ折りにし（最初の見開きが外側）、第1折が表紙側になるよう順に重ねて、折り目で"
+               "綴じます（糸かがりか接着、または横からホチキスで平綴じ）。折り目が背になり、" +
+               JapaneseSpine(plan.binding);
     }
     return {};
 }
@@ -224,6 +296,7 @@ PrintRun PrintRunOf(const JoinSettings& settings) {
     run.rotateBacks = settings.print.rotateBacks;
     run.manualDuplex = settings.print.manualDuplex;
     run.pdfFile = settings.print.pdfFile;
+    run.signatureSheets = settings.print.signatureSheets;
     return run;
 }
 
@@ -238,7 +311,13 @@ PrintSteps PlanPrintSteps(const PrintRun& run) {
     plan.binding = run.binding;
     plan.manual = run.manualDuplex.has_value();
     plan.spreadNames = run.spreadNames;
+    plan.signatures = SignaturesOf(run);
     plan.steps = PrintingSteps(run);
+    if (!plan.signatures.empty()) {
+        plan.steps.push_back(Plain(Kind::nestSignatures));
+        plan.steps.push_back(Plain(Kind::foldSignatures));
+        return plan;
+    }
     if (plan.sheetCount > 1) {
         plan.steps.push_back(Plain(Kind::nestSheets));
     }

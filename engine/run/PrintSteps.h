@@ -19,7 +19,8 @@ struct PrintRun {
     std::string spreadExtension;          // of the spread files: ".png", ".jpg" or ".bmp"
     bool rotateBacks = false;
     std::optional<ManualDuplex> manualDuplex;
-    std::string pdfFile; // empty when the spread files are printed
+    std::string pdfFile;             // empty when the spread files are printed
+    std::size_t signatureSheets = 0; // sheets per signature; 0 for one nested booklet
 };
 
 // The run's settings as a print run: their padded page count, binding, names,
@@ -37,12 +38,20 @@ struct PrintStep {
         printBacks,     // files on the blank sides
         nestSheets,     // the sheets in the order printed, each inside the one before it
         foldAndStaple,  // folded in the middle, stapled along the fold
+        nestSignatures, // the sheets in the order printed, parted into signatures, each nested
+        foldSignatures, // each signature folded, the signatures stacked in order and bound along the folds
     };
     Kind kind = Kind::printBothSides;
     std::vector<std::string> files; // what is printed, in order
     std::vector<std::string> sides; // the spreads those files hold, in the order they print
     bool longEdge = false;          // printBothSides: flipped on the long edge
     bool turnEachPage = false;      // printBacks: each page turned by 180 degrees in the print dialogue
+};
+
+// The sheets folded together into one signature, counted from 0.
+struct SignatureSheets {
+    std::size_t firstSheet = 0;
+    std::size_t sheetCount = 0;
 };
 
 // Printing and folding a booklet, step by step.
@@ -52,6 +61,9 @@ struct PrintSteps {
     Binding binding = Binding::right;
     bool manual = false;                  // each side printed apart
     std::vector<std::string> spreadNames; // sheet k holds spreads 2k and 2k + 1
+    // In sheet order, when the booklet is more than one signature; empty when
+    // it is one saddle-stitched booklet.
+    std::vector<SignatureSheets> signatures;
     std::vector<PrintStep> steps;
 };
 

@@ -130,6 +130,13 @@ std::int64_t ShownWidth(const SpreadRecipe& recipe, std::size_t k, const PageHea
     return HalfColumns(header.width, page.part, page.overlap, recipe.binding).count;
 }
 
+// A half whose overlap its page cannot hold is refused by the header, as the cut would refuse it.
+void RefuseUnfitHalf(const SpreadRecipe& recipe, std::size_t k, const PageEstimate& estimate) {
+    if (estimate.header) {
+        ShownWidth(recipe, k, *estimate.header);
+    }
+}
+
 SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     return PlaceSpread(recipe.booklet.size(), recipe.signatureSheets, spreadIndex, recipe.binding);
 }
@@ -202,6 +209,8 @@ SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const PagePair pair = PlaceOf(recipe, spreadIndex).pages;
     PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
     const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
+    RefuseUnfitHalf(recipe, pair.left, left);
+    RefuseUnfitHalf(recipe, pair.right, right);
     if (recipe.keepColour) {
         left = TrueColourLeft(left);
     }

@@ -77,7 +77,8 @@ std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size
 // What making spread i takes, judged from the headers of its pages as
 // MakeSpread pairs them; a blank page counts as the 24-bit page it becomes,
 // and so does a left page made true colour; a sheet counts with the room
-// its resampling takes.
+// its resampling takes. Raises EngineError for a half whose overlap does not
+// fit its page.
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
 
 } // namespace vornalis

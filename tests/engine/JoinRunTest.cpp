@@ -418,6 +418,29 @@ TEST(RunJoin, SplitDoublePageComesBackWholeAtTheCentreSpread) {
     }
 }
 
+// A half that its overlap does not fit is known from the page's header: the
+// run is refused before spreads 1a to 2a, which come before the centre
+// spread that holds it, are written.
+TEST(RunJoin, OverlapWiderThanHalfItsPageIsRefusedBeforeTheRun) {
+    ScratchFolder source, destination;
+    for (int k = 0; k < 7; ++k) {
+        const fs::path file = source.path() / ("p" + std::to_string(k) + ".bmp");
+        k == 3 ? fixtures::WriteDoublePage(file, 23) : fixtures::WritePage(file, k);
+    }
+    JoinSettings settings = SettingsFor(source, destination.text());
+    settings.print.splitWide = true;
+    settings.print.splitOverlap = 12;
+    settings.nameList = BuildNameList(8, NamingOptions{});
+    RecordingObserver observer;
+    const JoinOutcome outcome = RunJoin(settings, 0, observer);
+    EXPECT_EQ(outcome.earlyStop, EarlyStop::spreadRefused);
+    EXPECT_EQ(FailedSpread(outcome), 3u);
+    EXPECT_EQ(FailureCause(outcome), "an overlap of 12 pixels does not fit a page 23 pixels wide");
+    EXPECT_EQ(outcome.spreadsWritten, 0u);
+    EXPECT_TRUE(observer.events.empty());
+    EXPECT_TRUE(fs::is_empty(destination.path()));
+}
+
 // The b spreads, and only they, are turned after creep has moved their pages.
 TEST(RunJoin, RotatedBacksTurnEveryBSpreadHalfWay) {
     ScratchFolder source, destination;

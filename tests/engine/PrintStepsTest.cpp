@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vornalis {
@@ -112,6 +113,65 @@ TEST(PlanPrintSteps, RefusesAPageCountWithoutItsSpreadNames) {
     PrintRun shortOfNames = RunOf(8);
     shortOfNames.spreadNames.pop_back();
     EXPECT_THROW(PlanPrintSteps(shortOfNames), EngineError);
+}
+
+// Signatures of two sheets, the last of what is left: each is nested and
+// folded on its own, then they are bound together. A signature that holds
+// every sheet is the saddle-stitched booklet.
+TEST(PlanPrintSteps, SignaturesAreNestedAndFoldedEachOnItsOwn) {
+    struct Case {
+        std::size_t pageCount;
+        std::size_t signatureSheets;
+        std::vector<std::pair<std::size_t, std::size_t>> signatures; // first sheet, sheet count
+    };
+    const Case cases[] = {
+        {24, 2, {{0, 2}, {2, 2}, {4, 2}}},
+        {20, 2, {{0, 2}, {2, 2}, {4, 1}}},
+        {16, 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}},
+        {16, 4, {}},
+        {16, 9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pageCount) + " pages, signatures of " +
+                     std::to_string(c.signatureSheets));
+        PrintRun run = RunOf(c.pageCount);
+        run.signatureSheets = c.signatureSheets;
+        const PrintSteps plan = PlanPrintSteps(run);
+        std::vector<std::pair<std::size_t, std::size_t>> signatures;
+        for (const SignatureSheets& signature : plan.signatures) {
+            signatures.emplace_back(signature.firstSheet, signature.sheetCount);
+        }
+        EXPECT_EQ(signatures, c.signatures);
+        EXPECT_EQ(
+            KindsOf(plan),
+            c.signatures.empty()
+                ? (std::vector<Kind>{Kind::printBothSides, Kind::nestSheets, Kind::foldAndStaple})
+                : (std::vector<Kind>{Kind::printBothSides, Kind::nestSignatures, Kind::foldSignatures}));
+    }
+}
+
+TEST(PrintStepsText, SignaturesAreNamedWithTheirSheetsAndOutsideSpread) {
+    PrintRun run = RunOf(20);
+    run.signatureSheets = 2;
+    const PrintSteps plan = PlanPrintSteps(run);
+    EXPECT_EQ(
+        PrintStepsText(plan),
+        "20 pages on 5 sheets of paper, printed on both sides:\n"
+        "1. Print 1a.png, 1b.png, 2a.png, 2b.png, 3a.png, 3b.png, 4a.png, 4b.png, 5a.png, 5b.png in "
+        "this order on both sides of the paper, flipping on the short edge: each sheet's a side is its "
+        "front, its b side its back.\n"
+        "2. Keep the sheets in the order printed and part them into 3 signatures, each nested a sides out, "
+        "every sheet inside the one before it: signature 1, sheets 1 to 2 (1a outside); signature 2, "
+        "sheets 3 to 4 (3a outside); signature 3, sheet 5 (5a outside).\n"
+        "3. Fold each signature in the middle, its first spread outside, and stack the signatures in "
+        "order, signature 1 at the front of the book. Bind them at the folds, sewn or glued, or stapled "
+        "through from the side: the folds are the spine, on the right of the cover (right binding).\n");
+    const std::string japanese = PrintStepsJapaneseText(plan);
+    for (const char* part : {"20ページの冊子を用紙5枚に", "3つの折丁に分け", "第1折は用紙1〜2（1a が外側）",
+                             "第3折は用紙5（5a が外側）", "第1折が表紙側", "平綴じ", "右綴じ"}) {
+        EXPECT_NE(japanese.find(part), std::string::npos) << part << "\n" << japanese;
+    }
+    EXPECT_EQ(std::count(japanese.begin(), japanese.end(), '\n'), 4);
 }
 
 // Both wordings carry what the user acts on: the sheet count, the files, the

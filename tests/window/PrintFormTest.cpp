@@ -4,6 +4,7 @@
 
 #include "Error.h"
 #include "compose/Preview.h"
+#include "fixtures/PdfReading.h"
 #include "paper/SheetSize.h"
 #include "run/JoinRun.h"
 #include "run/PrintSteps.h"
@@ -19,12 +20,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -128,6 +131,11 @@ private slots:
     void paperReachesTheRunAndThePreview();
     void manualDuplexOffersItsBacksAndShowsItsSteps();
     void paddingGivesTheNamesOfThePaddedBooklet();
+    void pageArrangementReachesTheRun_data();
+    void pageArrangementReachesTheRun();
+    void splitDoublePageSpreadsMakeTheirOwnSheets();
+    void signaturesPairThePagesOfEachGroup();
+    void testSheetButtonWritesTheTestSheet();
     void cancelledPdfBrowseChangesNothing();
     void printSettingsTakeNoInputDuringARun();
 
@@ -218,8 +226,8 @@ void PrintFormTest::defaultsGiveTodaysFiles() {
 namespace {
 
 // Sets the print settings' controls as "NAME=VALUE" says: a combo box's item,
-// a check box's state (0 or 1), a length field's figure, or the PDF chosen
-// with its browse button (Button_Pdf=FILE).
+// a check box's state (0 or 1), a length field's or count's figure, or the PDF
+// chosen with its browse button (Button_Pdf=FILE).
 void SetControls(Window& window, TForm2* printForm, const QStringList& settings) {
     for (const QString& setting : settings) {
         const QString name = setting.section(QLatin1Char('='), 0, 0);
@@ -233,10 +241,41 @@ void SetControls(Window& window, TForm2* printForm, const QStringList& settings)
             box->setChecked(value == QLatin1String("1"));
         } else if (auto* length = printForm->findChild<QDoubleSpinBox*>(name)) {
             length->setValue(value.toDouble());
+        } else if (auto* count = printForm->findChild<QSpinBox*>(name)) {
+            count->setValue(value.toInt());
         } else {
             QFAIL(qPrintable(QStringLiteral("no control %1").arg(name)));
         }
     }
+}
+
+// Makes the page file record that resolution.
+void RecordResolution(const QString& file, int dotsPerMetre) {
+    QImage page(file);
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    QVERIFY(page.save(file));
+}
+
+// The print options a join receives from the window with those controls set,
+// for four pages in the folder, the first recording 600 dots per inch: lengths
+// on paper, page numbers and the PDF are measured at it.
+std::optional<vornalis::PrintOptions> PrintOptionsOfRun(const QString& folder, const QStringList& settings) {
+    Window window;
+    std::optional<vornalis::PrintOptions> received;
+    window.form.SetJoinRunner([&](const vornalis::JoinSettings& run, std::int32_t, vornalis::JoinObserver&) {
+        received = run.print;
+        return vornalis::JoinOutcome{};
+    });
+    if (!window.Show()) {
+        return std::nullopt;
+    }
+    WritePages(folder, 4);
+    RecordResolution(QDir(folder).filePath(QStringLiteral("p01.png")), 23622);
+    window.ChooseSource(folder);
+    SetControls(window, OpenPrintForm(window), settings);
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    return received;
 }
 
 } // namespace
@@ -288,27 +327,9 @@ void PrintFormTest::eachSettingReachesTheRun() {
     QFETCH(bool, manualTurn);
     QFETCH(int, pageNumbers);
     QFETCH(bool, pdf);
-    Window window;
-    std::optional<vornalis::PrintOptions> received;
-    window.form.SetJoinRunner([&](const vornalis::JoinSettings& run, std::int32_t, vornalis::JoinObserver&) {
-        received = run.print;
-        return vornalis::JoinOutcome{};
-    });
-    QVERIFY(window.Show());
     QTemporaryDir source;
-    WritePages(source.path(), 4);
-    // A first page recording 600 dots per inch: lengths on paper, page numbers
-    // and the PDF are measured at it.
-    QImage first(QDir(source.path()).filePath(QStringLiteral("p01.png")));
-    first.setDotsPerMeterX(23622);
-    first.setDotsPerMeterY(23622);
-    QVERIFY(first.save(QDir(source.path()).filePath(QStringLiteral("p01.png"))));
-    window.ChooseSource(source.path());
-    TForm2* printForm = OpenPrintForm(window);
     settings.replaceInStrings(QStringLiteral("booklet.pdf"), QDir(source.path()).filePath("booklet.pdf"));
-    SetControls(window, printForm, settings);
-
-    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    const std::optional<vornalis::PrintOptions> received = PrintOptionsOfRun(source.path(), settings);
     QVERIFY(received.has_value());
     QCOMPARE(int(received->padding), padding);
     QCOMPARE(received->rotateBacks, rotateBacks);
@@ -463,6 +484,204 @@ void PrintFormTest::paddingGivesTheNamesOfThePaddedBooklet() {
     QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
     QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kNotMultipleOfFourText)));
     QVERIFY(!received.has_value());
+}
+
+void PrintFormTest::pageArrangementReachesTheRun_data() {
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<bool>("splitWide");
+    QTest::addColumn<int>("splitOverlap");
+    QTest::addColumn<int>("signatureSheets");
+    QTest::addColumn<unsigned>("dotsPerInch");
+    const unsigned byDefault = vornalis::PrintOptions().bookletDotsPerInch;
+    QTest::newRow("nothing changed") << QStringList() << false << 0 << 0 << byDefault;
+    QTest::newRow("split") << QStringList{"Box_Bunkatsu=1"} << true << 0 << 0 << byDefault;
+    // 2.5 mm at the first page's 600 dpi is 59.06 pixels.
+    QTest::newRow("split with an overlap in mm")
+        << QStringList{"Box_Bunkatsu=1", "Edit_Kasane=2.5"} << true << 59 << 0 << 600u;
+    QTest::newRow("an overlap without split")
+        << QStringList{"Box_Bunkatsu=1", "Edit_Kasane=2.5", "Box_Bunkatsu=0"} << false << 0 << 0 << byDefault;
+    QTest::newRow("signatures of two sheets") << QStringList{"Edit_Oricho=2"} << false << 0 << 2 << byDefault;
+}
+
+void PrintFormTest::pageArrangementReachesTheRun() {
+    QFETCH(QStringList, settings);
+    QFETCH(bool, splitWide);
+    QFETCH(int, splitOverlap);
+    QFETCH(int, signatureSheets);
+    QFETCH(unsigned, dotsPerInch);
+    QTemporaryDir source;
+    const std::optional<vornalis::PrintOptions> received = PrintOptionsOfRun(source.path(), settings);
+    QVERIFY(received.has_value());
+    QCOMPARE(received->splitWide, splitWide);
+    QCOMPARE(received->splitOverlap, splitOverlap);
+    QCOMPARE(received->signatureSheets, std::size_t(signatureSheets));
+    QCOMPARE(received->bookletDotsPerInch, dotsPerInch);
+    QVERIFY(received->blankBefore.empty());
+}
+
+// Seven page files whose fourth is a double-page spread, its halves in two
+// colours, the first recording 254 dpi (10 pixels to the mm): split, they
+// make a booklet of eight pages whose centre spread shows the wide page whole.
+void PrintFormTest::splitDoublePageSpreadsMakeTheirOwnSheets() {
+    Window window;
+    window.form.SetJoinRunner(vornalis::RunJoin);
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 7);
+    QImage wide(60, 40, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            wide.setPixelColor(x, y, Qt::darkMagenta);
+        }
+    }
+    QVERIFY(wide.save(QDir(source.path()).filePath(QStringLiteral("p04.png"))));
+    RecordResolution(QDir(source.path()).filePath(QStringLiteral("p01.png")), 10000);
+    QTemporaryDir destination;
+    window.dialogs.folderAnswers = {source.path(), destination.path()};
+    QTest::mouseClick(window.Get<QPushButton>("Button1"), Qt::LeftButton);
+    QTest::mouseClick(window.Get<QPushButton>("Button2"), Qt::LeftButton);
+    TForm2* printForm = OpenPrintForm(window);
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    auto* steps = Find<QPlainTextEdit>(printForm, "Memo_Tejun");
+    QCOMPARE(sheets->Message(), Text(vornalis::kNotMultipleOfFourText));
+    QVERIFY(!Find<QWidget>(printForm, "Edit_Kasane")->isEnabled());
+
+    SetControls(window, printForm, {"Box_Bunkatsu=1"});
+    QVERIFY(Find<QWidget>(printForm, "Edit_Kasane")->isEnabled());
+    QCOMPARE(Items(window.Get<QListWidget>("List_A")), QStringList({"1a", "1b", "2a", "2b"}));
+    QCOMPARE(sheets->SheetCount(), std::size_t{2});
+    QVERIFY2(steps->toPlainText().startsWith(Text("8ページの冊子を用紙2枚に")),
+             qPrintable(steps->toPlainText()));
+    // Right binding: the right half is read first, so it is the right page of the centre spread.
+    QCOMPARE(sheets->Spreads()[3].labels.leftPage, Text("p04.png（左半分）"));
+    QCOMPARE(sheets->Spreads()[3].labels.rightPage, Text("p04.png（右半分）"));
+    QCOMPARE(sheets->Spreads()[2].labels.leftPage, QStringLiteral("p03.png"));
+    QCOMPARE(sheets->Spreads()[2].labels.rightPage, QStringLiteral("p05.png"));
+    QTRY_VERIFY(AllMade(sheets));
+    const QImage& centre = sheets->Spreads()[3].picture;
+    QCOMPARE(centre.pixelColor(10, 100), QColor(Qt::darkMagenta));
+    QCOMPARE(centre.pixelColor(centre.width() - 10, 100), QColor(Qt::darkGreen));
+
+    // Each half reaches 2 mm, 20 pixels, past the middle.
+    SetControls(window, printForm, {"Edit_Kasane=2"});
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(), QStringList(Text(vornalis::kRunDoneText)));
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files),
+             QStringList({"1a.png", "1b.png", "2a.png", "2b.png"}));
+    const QImage written(QDir(destination.path()).filePath(QStringLiteral("2b.png")));
+    QCOMPARE(written.size(), QSize(2 * (30 + 20), 40));
+    QCOMPARE(written.pixelColor(29, 0), QColor(Qt::darkMagenta));
+    QCOMPARE(written.pixelColor(30, 0), QColor(Qt::darkGreen));
+    QCOMPARE(written.pixelColor(69, 0), QColor(Qt::darkMagenta));
+    QCOMPARE(written.pixelColor(70, 0), QColor(Qt::darkGreen));
+
+    // An overlap wider than half the page is refused before anything is written.
+    QTemporaryDir untouched;
+    window.dialogs.folderAnswers = {untouched.path()};
+    QTest::mouseClick(window.Get<QPushButton>("Button2"), Qt::LeftButton);
+    SetControls(window, printForm, {"Edit_Kasane=5"});
+    window.dialogs.messages.clear();
+    QTest::mouseClick(window.Get<QPushButton>("Button3"), Qt::LeftButton);
+    QCOMPARE(window.dialogs.MessageTexts(),
+             QStringList({Text(vornalis::kRunFailedText), Text(vornalis::kRunDoneText)}));
+    const QString cause = Find<QLabel>(printForm, "Label_Genin")->text();
+    QVERIFY2(cause.startsWith(Text("見開き 2b")) && cause.contains(QStringLiteral("p04.png")),
+             qPrintable(cause));
+    QVERIFY(QDir(untouched.path()).entryList(QDir::Files).isEmpty());
+    QTRY_VERIFY(!sheets->Spreads()[3].failure.isEmpty());
+}
+
+// Sixteen pages in signatures of two sheets: each group of eight pages is
+// paired as a booklet of its own, and the sheets are numbered on.
+void PrintFormTest::signaturesPairThePagesOfEachGroup() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 16);
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* sheets = Find<SheetsView>(printForm, "Preview_Sheets");
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, QStringLiteral("p16.png"));
+
+    SetControls(window, printForm, {"Edit_Oricho=2"});
+    QCOMPARE(sheets->SheetCount(), std::size_t{4});
+    QCOMPARE(Names(sheets), QStringList({"1a", "1b", "2a", "2b", "3a", "3b", "4a", "4b"}));
+    struct Expected {
+        std::size_t spread;
+        const char* sheetSide;
+        const char* left;
+        const char* right;
+    };
+    for (const Expected& e : {Expected{0, "第1折・1枚目・表", "p01.png", "p08.png"},
+                              Expected{3, "第1折・2枚目・裏", "p05.png", "p04.png"},
+                              Expected{4, "第2折・3枚目・表", "p09.png", "p16.png"},
+                              Expected{7, "第2折・4枚目・裏", "p13.png", "p12.png"}}) {
+        const SpreadLabels& labels = sheets->Spreads()[e.spread].labels;
+        QCOMPARE(labels.sheetSide, Text(e.sheetSide));
+        QCOMPARE(labels.leftPage, QString::fromLatin1(e.left));
+        QCOMPARE(labels.rightPage, QString::fromLatin1(e.right));
+    }
+    // The steps nest and fold each signature on its own.
+    const QString steps = Find<QPlainTextEdit>(printForm, "Memo_Tejun")->toPlainText();
+    QVERIFY2(steps.contains(Text("2つの折丁に分け")) && steps.contains(Text("第2折は用紙3〜4（3a が外側）")),
+             qPrintable(steps));
+    QTRY_VERIFY(AllMade(sheets));
+    const QImage& first = sheets->Spreads()[0].picture;
+    QCOMPARE(first.pixelColor(first.width() - 10, 100),
+             QImage(QDir(source.path()).filePath(QStringLiteral("p08.png"))).pixelColor(0, 0));
+
+    SetControls(window, printForm, {"Edit_Oricho=0"});
+    QCOMPARE(sheets->Spreads()[0].labels.sheetSide, Text("1枚目・表"));
+    QCOMPARE(sheets->Spreads()[0].labels.rightPage, QStringLiteral("p16.png"));
+}
+
+// The printer's test sheet goes where the file dialog says: two pages of the
+// chosen paper, landscape, or of A4 without one; a file that cannot be
+// written is told of in the error box.
+void PrintFormTest::testSheetButtonWritesTheTestSheet() {
+    Window window;
+    QVERIFY(window.Show());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* button = Find<QPushButton>(printForm, "Button_RyomenTest");
+    QTemporaryDir scratch;
+    struct Case {
+        QString paper;
+        double width;  // in mm
+        double height; // in mm
+    };
+    for (const Case& c : {Case{"Cmb_Yoshi=0", 297, 210}, Case{"Cmb_Yoshi=5", 257, 182}}) {
+        SetControls(window, printForm, {c.paper});
+        const QString file = QDir(scratch.path()).filePath(c.paper + QStringLiteral(".pdf"));
+        window.dialogs.saveFileAnswers = {file};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(window.dialogs.errors.isEmpty());
+        const vornalis::fixtures::PdfView pdf = vornalis::fixtures::ReadPdfOrThrow(file.toStdString());
+        QVERIFY(!pdf.warnings);
+        QCOMPARE(pdf.pages.size(), std::size_t{2});
+        for (const vornalis::fixtures::PdfPageView& page : pdf.pages) {
+            QCOMPARE(std::lround(page.width * 25.4 / 72), std::lround(c.width));
+            QCOMPARE(std::lround(page.height * 25.4 / 72), std::lround(c.height));
+            QCOMPARE(page.images.size(), std::size_t{1});
+        }
+    }
+    QCOMPARE(window.dialogs.saveCaptions.size(), 2);
+
+    // Cancelled, nothing is written; a folder that is not there is told of.
+    const QStringList before = QDir(scratch.path()).entryList(QDir::Files);
+    window.dialogs.saveFileAnswers = {QString()};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::Files), before);
+    QVERIFY(window.dialogs.errors.isEmpty());
+    const QString nowhere = QDir(scratch.path()).filePath(QStringLiteral("gone/test.pdf"));
+    window.dialogs.saveFileAnswers = {nowhere};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window.dialogs.errors.size(), 1);
+    QVERIFY2(window.dialogs.errors[0].startsWith(Text("両面印刷のテスト用紙を書き出せませんでした")) &&
+                 window.dialogs.errors[0].contains(nowhere),
+             qPrintable(window.dialogs.errors[0]));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void PrintFormTest::cancelledPdfBrowseChangesNothing() {
