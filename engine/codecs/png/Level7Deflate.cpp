@@ -107,17 +107,18 @@ void Level7Deflater::FinishParsing() {
     }
 }
 
-void Level7Deflater::StartWriting(WriteJob job) {
+void Level7Deflater::StartWriting() {
+    std::swap(job_, nextJob_);
     try {
-        writing_ = std::thread([this, job = std::move(job)] {
+        writing_ = std::thread([this] {
             try {
-                Write(job);
+                Write();
             } catch (...) {
                 writeFailure_ = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
-        Write(job);
+        Write();
     }
 }
 
@@ -130,8 +131,8 @@ void Level7Deflater::FinishWriting() {
     }
 }
 
-void Level7Deflater::Write(const WriteJob& job) {
-    writer_.Add(job.symbols.data(), job.symbols.size(), job.bytes.data(), job.knownLength);
+void Level7Deflater::Write() {
+    writer_.Add(job_.symbols.data(), job_.symbols.size(), job_.bytes.data(), job_.knownLength);
     Emit();
 }
 
@@ -164,7 +165,8 @@ void Level7Deflater::ParseBatch(const Batch& batch, bool last) {
     } else {
         carrier_ = std::make_unique<LazyParser>(window, 0);
     }
-    WriteJob job;
+    WriteJob& job = nextJob_;
+    job.symbols.clear();
     job.knownLength = dataEnd;
     const std::uint64_t from = handedOn_;
     carrier_ = ParseInChunks(
@@ -179,7 +181,7 @@ void Level7Deflater::ParseBatch(const Batch& batch, bool last) {
     job.bytes.assign(batch.bytes.begin() + static_cast<std::ptrdiff_t>(from - batch.origin),
                      batch.bytes.begin() + static_cast<std::ptrdiff_t>(handedOn_ - batch.origin));
     FinishWriting();
-    StartWriting(std::move(job));
+    StartWriting();
 }
 
 } // namespace vornalis

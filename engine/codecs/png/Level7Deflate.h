@@ -65,9 +65,9 @@ private:
     void ParseBatch(const Batch& batch, bool last);
     // The writer works through one batch on a thread of its own while the
     // next batch is parsed.
-    void StartWriting(WriteJob job);
+    void StartWriting();
     void FinishWriting();
-    void Write(const WriteJob& job);
+    void Write();
     void Emit();
 
     unsigned threads_;
@@ -80,6 +80,10 @@ private:
     ParserPool pool_;
     std::uint64_t handedOn_ = 0; // how far the symbols handed to the writer reach
     DeflateBlockWriter writer_;
+    // The batch being gathered for the writer, and the one it works through;
+    // their buffers serve batch after batch.
+    WriteJob nextJob_;
+    WriteJob job_;
     std::thread writing_;
     std::exception_ptr writeFailure_;
     unsigned long adler_ = 1;
