@@ -60,9 +60,22 @@ sleep 1
 "$BUILD/Vornalis" &
 window_program=$!
 trap 'kill "$window_program" "$xvfb" 2>/dev/null || true; rm -rf "$BOOKLET"' EXIT
+# The window places and sizes itself once it is shown, which on a loaded machine
+# may come after the size asked for here: ask until it holds.
+place_window() {
+    local tries
+    for tries in $(seq 20); do
+        xdotool windowmove "$1" 0 0 windowsize "$1" "$2" "$3"
+        sleep 1
+        if xdotool getwindowgeometry "$1" | grep -q "Geometry: $2x$3\$"; then
+            return 0
+        fi
+    done
+    echo "the window does not take the size $2 x $3" >&2
+    return 1
+}
 window=$(xdotool search --sync --onlyvisible --name '^Vornalis$' | head -n 1)
-xdotool windowmove "$window" 0 0 windowsize "$window" 550 660
-sleep 1
+place_window "$window" 550 660
 paste_into_field() {
     printf '%s' "$2" | xclip -selection clipboard -i
     xdotool mousemove --window "$window" 200 "$1" click 1
@@ -80,7 +93,7 @@ import -window "$window" -strip "PNG24:$OUT/main-window.png"
 # above the bottom of the window), once its preview has every sheet.
 xdotool mousemove --window "$window" 80 611 click 1
 settings=$(xdotool search --sync --onlyvisible --name '^印刷の設定$' | head -n 1)
-xdotool windowmove "$settings" 0 0 windowsize "$settings" 1000 680
+place_window "$settings" 1000 680
 sleep 2
 xdotool mousemove 1020 760
 sleep 1

@@ -1,40 +1,14 @@
 #include "compose/PageNumbers.h"
 
-#include "raster/RgbRows.h"
+#include "compose/TrueColour.h"
 #include "text/TextDrawing.h"
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace vornalis {
 
 namespace {
-
-// The raster as 24-bit pixels of the same colours. What only a format of
-// its own meant goes (the colour table, masks, alpha); a transparent colour
-// and the OS/2 header stay, as they still apply.
-void MakeTrueColour(Raster& raster) {
-    if (raster.bitsPerPixel == 24) {
-        return;
-    }
-    Raster converted;
-    converted.Reset(raster.width, raster.height, 24);
-    const RgbRowConverter converter(raster);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(raster.width) * 3);
-    for (int y = 0; y < raster.height; ++y) {
-        converter.Convert(y, rgb.data());
-        std::uint8_t* row = converted.Row(y);
-        for (std::size_t x = 0; x < rgb.size(); x += 3) {
-            row[x] = rgb[x + 2];
-            row[x + 1] = rgb[x + 1];
-            row[x + 2] = rgb[x];
-        }
-    }
-    converted.traits.transparentColor = raster.traits.transparentColor;
-    converted.traits.os2Header = raster.traits.os2Header;
-    raster = std::move(converted);
-}
 
 // One number at the bottom of the area [left, left + width), its glyphs one
 // em from the area's left or right edge.

@@ -9,12 +9,15 @@ namespace vornalis {
 
 namespace {
 
-void WriteBgrRow(const std::vector<std::uint8_t>& rgb, std::uint8_t* row) {
+// One row of 24-bit pixels; the row's padding is cleared, as the old pixels
+// that were there would otherwise reach a file written row by row.
+void WriteBgrRow(const std::vector<std::uint8_t>& rgb, std::uint8_t* row, std::size_t stride) {
     for (std::size_t k = 0; k < rgb.size(); k += 3) {
         row[k] = rgb[k + 2];
         row[k + 1] = rgb[k + 1];
         row[k + 2] = rgb[k];
     }
+    std::memset(row + rgb.size(), 0, stride - rgb.size());
 }
 
 } // namespace
@@ -34,12 +37,12 @@ void MakeTrueColour(Raster& page) {
         page.pixels.resize(newSize);
         for (int y = page.height - 1; y >= 0; --y) {
             converter.Convert(y, rgb.data());
-            WriteBgrRow(rgb, page.pixels.data() + static_cast<std::size_t>(y) * newStride);
+            WriteBgrRow(rgb, page.pixels.data() + static_cast<std::size_t>(y) * newStride, newStride);
         }
     } else {
         for (int y = 0; y < page.height; ++y) {
             converter.Convert(y, rgb.data());
-            WriteBgrRow(rgb, page.pixels.data() + static_cast<std::size_t>(y) * newStride);
+            WriteBgrRow(rgb, page.pixels.data() + static_cast<std::size_t>(y) * newStride, newStride);
         }
         page.pixels.resize(newSize);
     }

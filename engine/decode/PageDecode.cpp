@@ -13,6 +13,12 @@ namespace vornalis {
 
 void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
               const std::string& sourceFolderText) {
+    std::vector<std::uint8_t> pageFile;
+    AFAssign(Image_O, pageList, ListNo, sourceFolderText, pageFile);
+}
+
+void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+              const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile) {
     if (ListNo >= pageList.size()) {
         throw EngineError("page " + std::to_string(ListNo) + " is beyond the page list of " +
                           std::to_string(pageList.size()) + " pages");
@@ -22,9 +28,8 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     if (format == nullptr) {
         return;
     }
-    std::vector<std::uint8_t> file;
     try {
-        file = ReadWholeFile(JoinFolderAndName(sourceFolderText, entry));
+        ReadWholeFileInto(JoinFolderAndName(sourceFolderText, entry), pageFile);
     } catch (const EngineError& error) {
         // A page changed while it was read may be whole when read again: it is
         // not said to be one that cannot be decoded.
@@ -35,7 +40,7 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
                           " page cannot be decoded: " + error.what());
     }
     try {
-        format->decode(file, Image_O);
+        format->decode(pageFile, Image_O);
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {

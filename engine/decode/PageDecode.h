@@ -3,6 +3,7 @@
 #include "raster/Raster.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,10 @@ namespace vornalis {
 // in the format table.
 void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
               const std::string& sourceFolderText);
+
+// The same, the file read into `pageFile`, whose memory a worker keeps from
+// page to page.
+void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+              const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile);
 
 } // namespace vornalis

@@ -93,15 +93,26 @@ void RequireUnchanged(int descriptor, const struct stat& opened) {
 } // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    std::vector<std::uint8_t> content;
+    ReadWholeFileInto(path, content);
+    return content;
+}
+
+void ReadWholeFileInto(const std::string& path, std::vector<std::uint8_t>& content) {
     const ReadOnlyFile file(path);
     const struct stat opened = RegularStatusOf(file.descriptor);
     const auto size = static_cast<std::size_t>(opened.st_size);
-    std::vector<std::uint8_t> content(size);
+    if (content.capacity() < size) {
+        // Given back first and taken to the byte: growing would hold both
+        // buffers at once and round the new one up.
+        content = std::vector<std::uint8_t>();
+        content.reserve(size);
+    }
+    content.resize(size);
     if (ReadUpTo(file.descriptor, content.data(), size) != size) {
         throw EngineError(kFileChangedText);
     }
     RequireUnchanged(file.descriptor, opened);
-    return content;
 }
 
 FileHead ReadFileHead(const std::string& path, std::size_t maxBytes) {

@@ -20,6 +20,11 @@ inline constexpr const char* kFileChangedText = "the file changed while it was r
 // file or changed meanwhile (kFileChangedText); the caller names the file.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
+// The same into `content`, whose memory is used again when it holds the file:
+// a worker that reads page after page then takes fresh memory only for a page
+// larger than all before. On failure its content is unspecified.
+void ReadWholeFileInto(const std::string& path, std::vector<std::uint8_t>& content);
+
 // The first bytes of a file, at most maxBytes of them, and its size as the
 // file system gives it. Raises EngineError as ReadWholeFile does, but never
 // for a change: what it reads is only a first look.

@@ -30,9 +30,18 @@ void* AllocatePixelMemory(std::size_t bytes) {
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
-    // Only advice: without huge pages the buffer works as well, just slower to fault in.
-    static_cast<void>(::madvise(memory, rounded, MADV_HUGEPAGE));
+    AdviseHugePages(memory, rounded);
     return memory;
+}
+
+void AdviseHugePages(void* memory, std::size_t bytes) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    const std::uintptr_t end = (start + bytes) / kHugePageBytes * kHugePageBytes;
+    if (end > first) {
+        // Without huge pages the buffer works as well, just slower to fault in.
+        static_cast<void>(::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE));
+    }
 }
 
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept {

@@ -41,6 +41,11 @@ inline constexpr std::uint64_t kMaxRasterPixels = std::uint64_t{1} << VORNALIS_R
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
 
+// Asks the kernel for huge pages for the whole huge pages that lie within
+// these bytes, for a large buffer from elsewhere that is kept and filled
+// anew. Only advice: nothing changes where the kernel has none to give.
+void AdviseHugePages(void* memory, std::size_t bytes) noexcept;
+
 // Makes room for pixel bytes without setting them. Each decoder and the
 // composition write every pixel they keep, so a zero fill first would only
 // touch a huge page's memory twice.

@@ -149,16 +149,16 @@ PreviewLabels OnSheet(PreviewLabels labels, const SheetSpan& span, bool turned) 
     return labels;
 }
 
-// Gives a raster's buffer room for a page or spread of that many bytes before
-// it is decoded, so that neither decoding nor composing grows it: growing
-// holds the old and the new buffer at once. A buffer too small is given back
-// first.
-void TakeRoomFor(Raster& raster, std::uint64_t bytes) {
-    if (raster.pixels.capacity() >= bytes) {
+// Gives a worker's buffer room for a page file, page or spread of that many
+// bytes before it is read or decoded, so that neither reading, decoding nor
+// composing grows it: growing holds the old and the new buffer at once. A
+// buffer too small is given back first.
+template <typename Buffer> void TakeRoomFor(Buffer& buffer, std::uint64_t bytes) {
+    if (buffer.capacity() >= bytes) {
         return;
     }
-    raster.pixels = decltype(raster.pixels)();
-    raster.pixels.reserve(static_cast<std::size_t>(bytes));
+    buffer = Buffer();
+    buffer.reserve(static_cast<std::size_t>(bytes));
 }
 
 struct SpreadSlot {
@@ -296,7 +296,7 @@ private:
             throw EngineError("the name list has no name for spread " + std::to_string(i + 1));
         }
         const std::string& tmpFileName = settings_.nameList[i];
-        TakeMemoryFor(rasters.LeftImage, rasters.RightImage, i);
+        TakeMemoryFor(rasters, i);
         side = MakeSpreadSide(rasters, recipe_, i);
         return PrepareSpreadFile(*side.raster, settings_.destFolderText, tmpFileName, settings_.format,
                                  pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
@@ -352,13 +352,18 @@ private:
 
     // Refuses spread i when it needs more than the memory at hand, else makes
     // room for it in the worker's rasters.
-    void TakeMemoryFor(Raster& LeftImage, Raster& RightImage, std::size_t i) const {
+    void TakeMemoryFor(SpreadRasters& rasters, std::size_t i) const {
         const SpreadNeed& need = needs_[i];
         if (memoryAtHand_ && need.Total() > *memoryAtHand_) {
             throw EngineError(MemoryShortText(need.Total(), memoryAtHand_));
         }
-        TakeRoomFor(LeftImage, need.spreadBytes);
-        TakeRoomFor(RightImage, need.rightPageBytes);
+        TakeRoomFor(rasters.LeftImage.pixels, need.spreadBytes);
+        TakeRoomFor(rasters.RightImage.pixels, need.rightPageBytes);
+        if (rasters.pageFile.capacity() < need.pageFileBytes) {
+            TakeRoomFor(rasters.pageFile, need.pageFileBytes);
+            // Its memory comes from the allocator, not the rasters' own.
+            AdviseHugePages(rasters.pageFile.data(), rasters.pageFile.capacity());
+        }
     }
 
     void CommitInOrder() {

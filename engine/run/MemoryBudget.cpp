@@ -80,6 +80,7 @@ SpreadNeed EstimateSpreadNeed(const PageEstimate& left, const PageEstimate& righ
     SpreadNeed need;
     need.rightPageBytes = PageBytes(right);
     need.decodingBytes = std::max(DecodingBytes(left), DecodingBytes(right));
+    need.pageFileBytes = std::max(left.fileBytes, right.fileBytes);
     if (!left.header) {
         return need;
     }

@@ -36,7 +36,8 @@ struct SpreadNeed {
     std::uint64_t spreadBytes = 0;
     std::uint64_t rightPageBytes = 0;
     std::uint64_t decodingBytes = 0;
-    std::int64_t spreadWidth = 0; // as composed, when the left page's header is known; else 0
+    std::uint64_t pageFileBytes = 0; // the larger page file, part of decodingBytes
+    std::int64_t spreadWidth = 0;    // as composed, when the left page's header is known; else 0
     std::int64_t spreadHeight = 0;
     std::uint64_t sheetBytes = 0; // the sheet the spread is put on, and what resampling onto it holds
 

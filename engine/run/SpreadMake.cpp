@@ -11,8 +11,6 @@
 #include "lists/Signatures.h"
 
 #include <algorithm>
-
-#include <algorithm>
 #include <cmath>
 
 namespace vornalis {
@@ -20,13 +18,15 @@ namespace vornalis {
 namespace {
 
 // The page file, or the half of it, that a booklet page shows.
-void AssignBookletPage(Raster& image, const SpreadRecipe& recipe, const BookletPage& page) {
-    AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText);
+void AssignBookletPage(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                       const BookletPage& page) {
+    AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText, pageFile);
     KeepHalf(image, page.part, page.overlap, recipe.binding);
 }
 
 // Booklet page k: decoded, or made for a dummy booklet; a blank page is left to the caller.
-void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k) {
+void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                       std::size_t k) {
     const BookletPage& page = recipe.booklet.at(k);
     if (page.IsBlank()) {
         return;
@@ -34,7 +34,7 @@ void DecodeUnlessBlank(Raster& image, const SpreadRecipe& recipe, std::size_t k)
     if (recipe.dummy) {
         MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
     } else {
-        AssignBookletPage(image, recipe, page);
+        AssignBookletPage(image, pageFile, recipe, page);
     }
 }
 
@@ -46,16 +46,16 @@ BookletPage FirstPageShown(const std::vector<BookletPage>& booklet) {
 }
 
 // Decodes page i (first) and its partner, then makes the blank ones.
-void AssignPages(Raster& pageI, Raster& partner, const SpreadRecipe& recipe, std::size_t i,
-                 std::size_t partnerIndex) {
+void AssignPages(Raster& pageI, Raster& partner, std::vector<std::uint8_t>& pageFile,
+                 const SpreadRecipe& recipe, std::size_t i, std::size_t partnerIndex) {
     const BookletPage& first = recipe.booklet.at(i);
     const BookletPage& second = recipe.booklet.at(partnerIndex);
-    DecodeUnlessBlank(pageI, recipe, i);
-    DecodeUnlessBlank(partner, recipe, partnerIndex);
+    DecodeUnlessBlank(pageI, pageFile, recipe, i);
+    DecodeUnlessBlank(partner, pageFile, recipe, partnerIndex);
     if (first.IsBlank() && second.IsBlank() && recipe.dummy) {
         MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
     } else if (first.IsBlank() && second.IsBlank()) {
-        AssignBookletPage(pageI, recipe, FirstPageShown(recipe.booklet));
+        AssignBookletPage(pageI, pageFile, recipe, FirstPageShown(recipe.booklet));
     }
     if (second.IsBlank()) {
         MakeBlankPage(partner, pageI.width, pageI.height);
@@ -142,16 +142,16 @@ SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
 }
 
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
-SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                            std::size_t spreadIndex) {
+SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                            const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const SpreadPlace place = PlaceOf(recipe, spreadIndex);
     const PagePair pair = place.pages;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
     // i of the spread's group is the one whose index has the spread's parity.
     if (pair.left % 2 == spreadIndex % 2) {
-        AssignPages(LeftImage, RightImage, recipe, pair.left, pair.right);
+        AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right);
     } else {
-        AssignPages(RightImage, LeftImage, recipe, pair.right, pair.left);
+        AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left);
     }
     if (recipe.keepColour) {
         MakeTrueColour(LeftImage);
@@ -168,23 +168,33 @@ SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const SpreadR
     return areas;
 }
 
-} // namespace
-
-SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
-                       std::size_t spreadIndex) {
-    const SpreadAreas areas = ComposeSpreadOf(LeftImage, RightImage, recipe, spreadIndex);
+// Spread i composed in LeftImage and turned for a turned back.
+SpreadAreas MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                             const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const SpreadAreas areas = ComposeSpreadOf(LeftImage, RightImage, pageFile, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
     return areas;
 }
 
+} // namespace
+
+SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
+                       std::size_t spreadIndex) {
+    std::vector<std::uint8_t> pageFile;
+    return MakeTurnedSpread(LeftImage, RightImage, pageFile, recipe, spreadIndex);
+}
+
 SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
     if (!recipe.sheetFit) {
         return {
-            &rasters.LeftImage, MakeSpread(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex), {}};
+            &rasters.LeftImage,
+            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex),
+            {}};
     }
-    const SpreadAreas areas = ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, recipe, spreadIndex);
+    const SpreadAreas areas =
+        ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
     const Raster& spread = rasters.LeftImage;
     ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {

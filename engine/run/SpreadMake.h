@@ -42,7 +42,8 @@ struct SpreadRasters {
     Raster LeftImage;
     Raster RightImage;
     Raster sheet;
-    PixelBytes rgb; // a spread in 24 bits for resampling
+    PixelBytes rgb;                     // a spread in 24 bits for resampling
+    std::vector<std::uint8_t> pageFile; // the page file being decoded, read whole
 };
 
 // Spread i: pairs its pages within its group, decodes them (page i of the

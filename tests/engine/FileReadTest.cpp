@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,30 @@ TEST(ReadWholeFile, ReturnsEveryByte) {
     const Bytes content = Pattern(300000);
     EXPECT_EQ(ReadWholeFile(Write(folder, "big.bin", content)), content);
     EXPECT_TRUE(ReadWholeFile(Write(folder, "empty.bin", {})).empty());
+}
+
+// One buffer read into file after file: each read leaves exactly that file's
+// bytes, and a file no larger than the buffer holds takes no fresh memory.
+TEST(ReadWholeFileInto, LeavesEachFileWholeAndKeepsARoomyBuffer) {
+    const ScratchFolder folder;
+    const Bytes large = Pattern(300000);
+    Bytes small = Pattern(5000); // unlike the large file's first bytes
+    std::reverse(small.begin(), small.end());
+    Bytes buffer;
+    ReadWholeFileInto(Write(folder, "large.bin", large), buffer);
+    EXPECT_EQ(buffer, large);
+    const std::uint8_t* memory = buffer.data();
+    ReadWholeFileInto(Write(folder, "small.bin", small), buffer);
+    EXPECT_EQ(buffer, small);
+    ReadWholeFileInto(Write(folder, "empty.bin", {}), buffer);
+    EXPECT_TRUE(buffer.empty());
+    ReadWholeFileInto(Write(folder, "again.bin", large), buffer);
+    EXPECT_EQ(buffer, large);
+    EXPECT_EQ(buffer.data(), memory);
+    const Bytes larger = Pattern(400000);
+    ReadWholeFileInto(Write(folder, "larger.bin", larger), buffer);
+    EXPECT_EQ(buffer, larger);
+    EXPECT_EQ(buffer.capacity(), larger.size());
 }
 
 TEST(ReadFileHead, ReadsAtMostTheBytesAskedForAndTellsTheWholeSize) {
