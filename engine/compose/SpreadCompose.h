@@ -21,4 +21,9 @@ enum class PageAlign { Top, Centre, Bottom };
 void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nodo,
                    std::int32_t creepShift = 0, PageAlign align = PageAlign::Top);
 
+// True when ComposeSpread would reduce a colour of RightImage to LeftImage's
+// colour table: LeftImage has 1, 4 or 8 bits per pixel, and RightImage holds
+// a colour pixel (one that is not a grey) whose colour the table lacks.
+bool LosesColour(const Raster& LeftImage, const Raster& RightImage);
+
 } // namespace vornalis
