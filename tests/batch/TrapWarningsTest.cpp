@@ -12,7 +12,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -183,13 +182,9 @@ Names AllWarnings(const std::string& err) {
     return warnings;
 }
 
-// A file the engine's JPEG encoder wrote, cut off half way through its image data.
 void WriteCutJpeg(const fs::path& file) {
-    const std::vector<std::uint8_t> whole = fixtures::JpegPage(64, 64);
-    const std::uint8_t startOfScan[] = {0xFF, 0xDA};
-    const auto scan = std::search(whole.begin(), whole.end(), std::begin(startOfScan), std::end(startOfScan));
-    ASSERT_NE(scan, whole.end());
-    fixtures::WriteBytes(file, std::string(whole.begin(), scan + (whole.end() - scan) / 2));
+    const std::vector<std::uint8_t> cut = fixtures::CutJpegPage(64, 64);
+    fixtures::WriteBytes(file, std::string(cut.begin(), cut.end()));
 }
 
 void WriteGreyJpeg(const fs::path& file) {
