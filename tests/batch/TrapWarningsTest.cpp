@@ -386,5 +386,23 @@ TEST(RunWarnings, NamesOnATerminalShowTheirControlCharactersEscaped) {
     EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
 }
 
+// A failure names its page as every other line does.
+TEST(RunWarnings, AFailedPageIsNamedEscapedOnATerminal) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 3);
+    fixtures::WriteBytes(source.path() / "p\x1b[2J.png", "no PNG at all");
+    BatchCall call;
+    call.arguments = {"-q", source.text(), destination.text()};
+    BatchProcess onTerminal(call, BatchProcess::Errors::terminal);
+    const BatchResult shown = onTerminal.Wait();
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_NE(shown.err.find(" failed: $'p\\033[2J.png': PNG page cannot be decoded: "), std::string::npos)
+        << shown.err;
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+    const BatchResult piped = RunBatch(call);
+    EXPECT_NE(piped.err.find(" failed: p\x1b[2J.png: PNG page cannot be decoded: "), std::string::npos)
+        << piped.err;
+}
+
 } // namespace
 } // namespace vornalis
