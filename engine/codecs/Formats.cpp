@@ -32,9 +32,10 @@ constexpr FileFormat kFormats[] = {
      &ProbePng,
      &DecodePng,
      &EncodePng,
-     &EncodePngInParallel},
+     &EncodePngInParallel,
+     true},
     {SpreadFormat::jpg, "JPG", ".jpg", "JPEG", kJpegMagic, kJpegLookalikes, &ProbeJpeg, &DecodeJpeg,
-     &EncodeJpeg, nullptr},
+     &EncodeJpeg, nullptr, true},
     {SpreadFormat::bmp, "BMP", ".bmp", "BMP", kBmpMagic, {}, &ProbeBmp, &DecodeBmp, &EncodeBmp, nullptr},
 };
 

@@ -1,5 +1,6 @@
 #include "run/SpreadMake.h"
 
+#include "codecs/Formats.h"
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
@@ -8,6 +9,7 @@
 #include "compose/TrueColour.h"
 #include "decode/PageDecode.h"
 #include "decode/PageProbe.h"
+#include "lists/Paths.h"
 #include "lists/Signatures.h"
 
 #include <algorithm>
@@ -141,6 +143,93 @@ SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     return PlaceSpread(recipe.booklet.size(), recipe.signatureSheets, spreadIndex, recipe.binding);
 }
 
+// The size of booklet page k by its header when it can be decoded straight
+// into its place in a spread: a whole page file in a format whose decoder
+// does that, of 24 bits per pixel, which every later step keeps as it is.
+std::optional<PageSize> SizeToDecodeInPlace(const SpreadRecipe& recipe, std::size_t k) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (!page.file || page.part != PagePart::whole || *page.file >= recipe.pageList.size()) {
+        return std::nullopt;
+    }
+    const FileFormat* format = FormatByExtension(ExtensionOf(recipe.pageList[*page.file]));
+    if (format == nullptr || !format->decodesIntoPlace) {
+        return std::nullopt;
+    }
+    const PageEstimate estimate = ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
+    if (!estimate.header || estimate.header->bitsPerPixel != 24) {
+        return std::nullopt;
+    }
+    return PageSize{estimate.header->width, estimate.header->height};
+}
+
+// The spread's layout when both its pages can be decoded straight into it
+// (and no creep shift moves them); nothing otherwise.
+std::optional<SpreadLayout> InPlaceLayout(const SpreadRecipe& recipe, const PagePair& pair,
+                                          std::int32_t shift) {
+    if (recipe.dummy || shift != 0) {
+        return std::nullopt;
+    }
+    const std::optional<PageSize> left = SizeToDecodeInPlace(recipe, pair.left);
+    const std::optional<PageSize> right = left ? SizeToDecodeInPlace(recipe, pair.right) : std::nullopt;
+    if (!right) {
+        return std::nullopt;
+    }
+    return LayOutSpread(*left, *right, recipe.Nodo, recipe.align, 24);
+}
+
+// Hands a raster's pixel buffer to another for as long as it lives.
+class LentPixels {
+public:
+    LentPixels(Raster& owner, Raster& borrower) : owner_(owner), borrower_(borrower) {
+        borrower_.pixels = std::move(owner_.pixels);
+    }
+    ~LentPixels() { owner_.pixels = std::move(borrower_.pixels); }
+    LentPixels(const LentPixels&) = delete;
+    LentPixels& operator=(const LentPixels&) = delete;
+
+private:
+    Raster& owner_;
+    Raster& borrower_;
+};
+
+// Booklet page k decoded into `page`, whose buffer holds the spread, at its
+// place there; true when it lies there at the size and format its header
+// gave (a file changed since leaves it elsewhere).
+bool DecodeIntoPlace(Raster& page, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                     std::size_t k, const RowPlace& place, const PageSize& size) {
+    struct PlaceGiven {
+        Raster& raster;
+        ~PlaceGiven() { raster.place.reset(); }
+    } const given{page};
+    page.place = place;
+    page.stride = 0; // only a Reset into the place lays the page there
+    AFAssign(page, recipe.pageList, *recipe.booklet.at(k).file, recipe.sourceFolderText, pageFile);
+    return page.InItsPlace() && page.bitsPerPixel == 24 && page.width == size.width &&
+           page.height == size.height;
+}
+
+// Spread i composed in `spread` with each page decoded straight into its
+// place, page i of its group first; false, the spread unmade, when a page did
+// not come out as its header said.
+bool ComposeInPlace(Raster& spread, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                    const PagePair& pair, bool leftFirst, const SpreadLayout& layout) {
+    spread.pixels.resize(layout.stride * static_cast<std::size_t>(layout.height));
+    const auto decodeLeft = [&] {
+        return DecodeIntoPlace(spread, pageFile, recipe, pair.left, layout.LeftPlace(), layout.left);
+    };
+    const auto decodeRight = [&] {
+        Raster right;
+        const LentPixels lent(spread, right);
+        return DecodeIntoPlace(right, pageFile, recipe, pair.right, layout.RightPlace(), layout.right);
+    };
+    // The left page goes in last or first; either way the spread keeps its colour table and traits.
+    if (!(leftFirst ? decodeLeft() && decodeRight() : decodeRight() && decodeLeft())) {
+        return false;
+    }
+    FinishLaidOutSpread(spread, layout);
+    return true;
+}
+
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
 SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
                             const SpreadRecipe& recipe, std::size_t spreadIndex) {
@@ -148,21 +237,29 @@ SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<s
     const PagePair pair = place.pages;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
     // i of the spread's group is the one whose index has the spread's parity.
-    if (pair.left % 2 == spreadIndex % 2) {
-        AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right);
-    } else {
-        AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left);
-    }
-    if (recipe.keepColour) {
-        MakeTrueColour(LeftImage);
-    }
+    const bool leftFirst = pair.left % 2 == spreadIndex % 2;
     const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
-    const std::int32_t leftWidth = LeftImage.width;
-    const std::int32_t rightWidth = RightImage.width;
-    // The composition refuses a gutter the spread cannot hold, so the right page's start is
-    // worked out only once it has been accepted.
-    ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
-    const SpreadAreas areas{leftWidth, leftWidth + recipe.Nodo, rightWidth};
+    SpreadAreas areas;
+    if (const auto layout = InPlaceLayout(recipe, pair, shift);
+        layout && ComposeInPlace(LeftImage, pageFile, recipe, pair, leftFirst, *layout)) {
+        const auto leftWidth = static_cast<std::int32_t>(layout->left.width);
+        areas = {leftWidth, leftWidth + recipe.Nodo, static_cast<std::int32_t>(layout->right.width)};
+    } else {
+        if (leftFirst) {
+            AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right);
+        } else {
+            AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left);
+        }
+        if (recipe.keepColour) {
+            MakeTrueColour(LeftImage);
+        }
+        const std::int32_t leftWidth = LeftImage.width;
+        const std::int32_t rightWidth = RightImage.width;
+        // The composition refuses a gutter the spread cannot hold, so the right page's start is
+        // worked out only once it has been accepted.
+        ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
+        areas = {leftWidth, leftWidth + recipe.Nodo, rightWidth};
+    }
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
                     recipe.pageNumberPixels);
     return areas;

@@ -1,7 +1,13 @@
 #include "run/SpreadMake.h"
 #include "Error.h"
+#include "compose/HalfTurn.h"
+#include "compose/SpreadCompose.h"
+#include "decode/PageDecode.h"
 #include "fixtures/BookletFixtures.h"
+#include "fixtures/Files.h"
+#include "fixtures/JpegFixtures.h"
 #include "fixtures/PngFixtures.h"
+#include "lists/Signatures.h"
 #include "raster/Raster.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +67,92 @@ TEST(MakeSpread, DecodesTheTwoPagesOfTheSpreadAndJoinsThem) {
     EXPECT_EQ(RasterPixel(left, 0, 0), (Rgba{six.red, six.green, six.blue}));
     EXPECT_EQ(RasterPixel(left, fixtures::PageWidth(6), 0), (Rgba{255, 255, 255}));
     EXPECT_EQ(RasterPixel(left, left.width - 1, 4), (Rgba{one.red, one.green, one.blue}));
+}
+
+void WriteFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    fixtures::WriteBytes(file, std::string(bytes.begin(), bytes.end()));
+}
+
+// Page files of every kind the spreads are made of: 24-bit pages of formats
+// decoded straight into the spread (colour and grey PNG, colour JPEG) in
+// sizes of their own, and pages that are not (BMP, a PNG with alpha).
+void WriteMixedPages(const std::filesystem::path& folder) {
+    WriteFile(folder / "a.png", fixtures::NoisePng(9, 7, 1));
+    WriteFile(folder / "b.png", fixtures::NoisePng(6, 11, 2));
+    WriteFile(folder / "c.jpg", fixtures::EncodeJpeg(fixtures::ColourRecipe(8, 5)));
+    WriteFile(folder / "d.png", fixtures::ZeroPng(5, 9, PNG_COLOR_TYPE_GRAY, 8));
+    fixtures::WritePage(folder / "e.bmp", 3);
+    WriteFile(folder / "f.png", fixtures::ZeroPng(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8));
+}
+
+// Spread i as the composition joins its two pages decoded on their own.
+Raster ComposedFromPages(const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    const PagePair pair = PlaceSpread(recipe.booklet.size(), 0, spreadIndex, recipe.binding).pages;
+    Raster left, right;
+    AFAssign(left, recipe.pageList, pair.left, recipe.sourceFolderText);
+    AFAssign(right, recipe.pageList, pair.right, recipe.sourceFolderText);
+    ComposeSpread(left, right, recipe.Nodo, 0, recipe.align);
+    if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
+        TurnHalfWay(left);
+    }
+    return left;
+}
+
+void ExpectSameSpread(const Raster& made, const Raster& expected, const std::string& what) {
+    ASSERT_EQ(made.width, expected.width) << what;
+    ASSERT_EQ(made.height, expected.height) << what;
+    ASSERT_EQ(made.bitsPerPixel, expected.bitsPerPixel) << what;
+    EXPECT_EQ(made.colorTable, expected.colorTable) << what;
+    EXPECT_EQ(made.traits, expected.traits) << what;
+    for (int y = 0; y < made.height; ++y) {
+        ASSERT_EQ(fixtures::PixelBytesOfRow(made, y), fixtures::PixelBytesOfRow(expected, y))
+            << what << " row " << y;
+    }
+}
+
+// Pages decoded straight into the spread, or into page rasters where they
+// cannot be, give the spread the composition makes of page rasters: pages of
+// other heights in each alignment, gutters, both bindings (page i of the
+// spread on either side), turned backs, and the worker's rasters used again
+// from spread to spread.
+TEST(MakeSpreadSide, PagesDecodedIntoTheirPlacesMakeTheSpreadOfThePageRasters) {
+    struct Case {
+        std::vector<std::string> pages;
+        PageAlign align;
+        std::int32_t gutter;
+        Binding binding;
+        bool rotateBacks;
+    };
+    const std::vector<std::string> inPlace{"a.png", "b.png", "c.jpg", "d.png"};
+    const Case cases[] = {
+        {inPlace, PageAlign::Top, 0, Binding::right, false},
+        {inPlace, PageAlign::Centre, 5, Binding::left, false},
+        {inPlace, PageAlign::Bottom, 3, Binding::right, true},
+        {{"d.png", "c.jpg", "b.png", "a.png"}, PageAlign::Centre, 1, Binding::left, true},
+        {{"a.png", "e.bmp", "f.png", "c.jpg"}, PageAlign::Bottom, 2, Binding::right, false},
+        {{"e.bmp", "b.png", "c.jpg", "f.png"}, PageAlign::Top, 4, Binding::left, false},
+    };
+    fixtures::ScratchFolder source;
+    WriteMixedPages(source.path());
+    SpreadRasters rasters;
+    for (const Case& c : cases) {
+        SpreadRecipe recipe{c.pages, source.text(), PadPages(4, PagePadding::None), c.binding, c.gutter};
+        recipe.align = c.align;
+        recipe.rotateBacks = c.rotateBacks;
+        for (std::size_t spread = 0; spread < 2; ++spread) {
+            const std::string what =
+                c.pages[0] + " … gutter " + std::to_string(c.gutter) + ", spread " + std::to_string(spread);
+            const SpreadSide side = MakeSpreadSide(rasters, recipe, spread);
+            const Raster expected = ComposedFromPages(recipe, spread);
+            ExpectSameSpread(*side.raster, expected, what);
+            const PagePair pair = PlaceSpread(4, 0, spread, c.binding).pages;
+            Raster leftPage;
+            AFAssign(leftPage, c.pages, pair.left, source.text());
+            EXPECT_EQ(side.areas.leftWidth, leftPage.width) << what;
+            EXPECT_EQ(side.areas.rightStart, leftPage.width + c.gutter) << what;
+            EXPECT_EQ(side.areas.rightWidth, expected.width - leftPage.width - c.gutter) << what;
+        }
+    }
 }
 
 } // namespace
