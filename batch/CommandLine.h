@@ -41,7 +41,8 @@ inline constexpr const char* kOptionHelpText =
     "      --pairs            with --list: one line per spread instead, NAME, LEFT and\n"
     "                         RIGHT page separated by tabs\n"
     "      --creep=PIXELS     move the pages of inner sheets toward the fold, up to\n"
-    "                         PIXELS (or a length: 1.5mm) on the innermost sheet\n"
+    "                         PIXELS (or a length: 1.5mm) on the innermost sheet;\n"
+    "                         no wider than the narrowest page\n"
     "      --rotate-back      turn every b spread by 180 degrees, for printers that\n"
     "                         turn the back of the sheet upside down (--duplex=long)\n"
     "      --duplex=HOW       how the printer prints both sides: short (the default),\n"
@@ -91,7 +92,8 @@ inline constexpr const char* kOptionHelpText =
     "      --signature=SHEETS  pair the pages in nested groups of SHEETS sheets each;\n"
     "                         1 for single folded sheets stapled at the side; with\n"
     "                         --list --pairs a fourth column gives the group\n"
-    "  -q, --quiet            no progress and no warnings on standard error\n"
+    "  -q, --quiet            no progress and no warnings on standard error (of pages\n"
+    "                         that are damaged, are no files, lose colour, ...)\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
     "\n"
@@ -99,6 +101,7 @@ inline constexpr const char* kOptionHelpText =
     "  vornalis-batch --list scans\n"
     "  vornalis-batch --binding=left --format=JPG --gutter=20 scans spreads\n"
     "\n"
+    "Names with control characters are quoted $'...' on a terminal, as ls does.\n"
     "Exit status: 0 every spread written, 1 the run failed part way or its preview or PDF\n"
     "was not written, 2 the run did not start.\n";
 

@@ -1,11 +1,13 @@
 #include "ErrorLines.h"
 
+#include "ShownNames.h"
+
 #include <iostream>
 
 namespace vornalis::batch {
 
 void WriteErrorLine(const std::string& problem) {
-    std::cerr << kProgramName << ": " << problem << '\n';
+    std::cerr << kProgramName << ": " << SafeText(problem, Stream::errors) << '\n';
 }
 
 std::string ErrorProblem(const EngineError& error) {
@@ -24,7 +26,7 @@ std::string ErrorProblem(const EngineError& error) {
         break;
     }
     // An empty folder text still shows where the name would be.
-    return (subject.name.empty() ? std::string("''") : subject.name) + ": " + error.Reason();
+    return (subject.name.empty() ? std::string("''") : Shown(subject.name)) + ": " + error.Reason();
 }
 
 } // namespace vornalis::batch

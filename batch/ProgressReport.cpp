@@ -1,5 +1,9 @@
 #include "ProgressReport.h"
 
+#include "ErrorLines.h"
+#include "ShownNames.h"
+#include "TrapWarnings.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,11 +22,25 @@ ProgressStyle ProgressStyleFor(bool quiet) {
 }
 
 void ProgressReport::SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) {
-    currentName_ = tmpFileName;
+    currentName_ = Shown(tmpFileName);
     if (style_ == ProgressStyle::bar) {
         DrawBar(spreadIndex);
     } else if (style_ == ProgressStyle::lines) {
-        std::cerr << '[' << spreadIndex + 1 << '/' << spreadCount_ << "] " << tmpFileName << '\n';
+        std::cerr << '[' << spreadIndex + 1 << '/' << spreadCount_ << "] " << currentName_ << '\n';
+    }
+}
+
+void ProgressReport::Warned(const RunWarning& warning) {
+    if (style_ == ProgressStyle::none) {
+        return;
+    }
+    // The warning takes the bar's line, and the bar comes back below it.
+    if (barDrawn_) {
+        std::cerr << "\r\x1b[K";
+    }
+    WriteErrorLine("warning: " + RunWarningText(warning, nameList_));
+    if (barDrawn_) {
+        DrawBar(spreadsDone_);
     }
 }
 
@@ -39,6 +57,7 @@ void ProgressReport::Finish() {
 }
 
 void ProgressReport::DrawBar(std::size_t spreadsDone) {
+    spreadsDone_ = spreadsDone;
     constexpr std::size_t kBarWidth = 30;
     const std::size_t filled = spreadCount_ == 0 ? kBarWidth : spreadsDone * kBarWidth / spreadCount_;
     // "\x1b[K" clears what a longer earlier name left on the line.

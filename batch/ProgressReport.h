@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vornalis::batch {
 
@@ -15,13 +16,16 @@ enum class ProgressStyle { bar, lines, none };
 // nothing at all when the run is to be quiet.
 ProgressStyle ProgressStyleFor(bool quiet);
 
-// Progress on standard error in the given style.
+// Progress on standard error in the given style, and the run's warnings
+// among it, each on a line of its own; a quiet run shows neither.
 class ProgressReport final : public JoinObserver {
 public:
-    ProgressReport(std::size_t spreadCount, ProgressStyle style) : spreadCount_(spreadCount), style_(style) {}
+    ProgressReport(const std::vector<std::string>& nameList, ProgressStyle style)
+        : nameList_(nameList), spreadCount_(nameList.size()), style_(style) {}
 
     void SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) override;
     void SpreadWritten(std::size_t spreadIndex) override;
+    void Warned(const RunWarning& warning) override;
 
     // Ends the bar's line so that what follows starts on a line of its own.
     void Finish();
@@ -29,9 +33,11 @@ public:
 private:
     void DrawBar(std::size_t spreadsDone);
 
+    const std::vector<std::string>& nameList_;
     std::size_t spreadCount_;
     ProgressStyle style_;
     bool barDrawn_ = false;
+    std::size_t spreadsDone_ = 0;
     std::string currentName_;
 };
 

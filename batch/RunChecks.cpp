@@ -1,5 +1,7 @@
 #include "RunChecks.h"
 
+#include "ShownNames.h"
+
 #include "lists/Paths.h"
 
 #include <cerrno>
@@ -27,13 +29,13 @@ void CheckDestination(const std::string& destFolderText) {
     }
     struct stat status {};
     if (::stat(destFolderText.c_str(), &status) != 0) {
-        throw RunRefusal{"DEST cannot be found: " + destFolderText + ": " + std::strerror(errno)};
+        throw RunRefusal{"DEST cannot be found: " + Shown(destFolderText) + ": " + std::strerror(errno)};
     }
     if (!S_ISDIR(status.st_mode)) {
-        throw RunRefusal{"DEST is not a folder: " + destFolderText};
+        throw RunRefusal{"DEST is not a folder: " + Shown(destFolderText)};
     }
     if (::access(destFolderText.c_str(), W_OK | X_OK) != 0) {
-        throw RunRefusal{"DEST cannot be written: " + destFolderText + ": " + std::strerror(errno)};
+        throw RunRefusal{"DEST cannot be written: " + Shown(destFolderText) + ": " + std::strerror(errno)};
     }
 }
 
@@ -42,12 +44,12 @@ void CheckSpreadNames(const JoinSettings& settings) {
     const std::size_t nameMax = NameMaxIn(settings.destFolderText);
     for (const std::string& name : settings.nameList) {
         if (!IsPlainFileName(name + extension)) {
-            throw RunRefusal{"--prefix makes spread names that are not plain file names: " + name +
-                             extension};
+            throw RunRefusal{"--prefix makes spread names that are not plain file names: " +
+                             Shown(name + extension)};
         }
         if ((name + extension).size() > nameMax) {
             throw RunRefusal{"spread names are longer than DEST's file system allows (" +
-                             std::to_string(nameMax) + " bytes): " + name + extension};
+                             std::to_string(nameMax) + " bytes): " + Shown(name + extension)};
         }
     }
 }

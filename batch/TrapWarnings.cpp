@@ -1,9 +1,12 @@
 #include "TrapWarnings.h"
 
+#include "ShownNames.h"
+
 #include "codecs/Formats.h"
 #include "lists/NameList.h"
 #include "lists/Paths.h"
 #include "lists/WidePages.h"
+#include "run/MemoryBudget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,7 +55,7 @@ std::string NameSample(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     std::string text;
     for (std::size_t k = 0; k < names.size() && k < kShown; ++k) {
-        text += (k == 0 ? "" : ", ") + names[k];
+        text += (k == 0 ? "" : ", ") + Shown(names[k]);
     }
     if (names.size() > kShown) {
         text += " and " + std::to_string(names.size() - kShown) + " more";
@@ -122,8 +125,8 @@ std::optional<std::string> NumberOrderWarning(const std::vector<std::string>& pa
         const std::string padded = later.substr(0, point) +
                                    std::string(earlierNumber.size() - laterNumber.size(), '0') +
                                    later.substr(point);
-        return earlier + " comes before " + later +
-               ", since names are sorted as text: pad the page numbers with zeros (" + padded +
+        return Shown(earlier) + " comes before " + Shown(later) +
+               ", since names are sorted as text: pad the page numbers with zeros (" + Shown(padded) +
                ") to keep them in numeric order";
     }
     return std::nullopt;
@@ -183,7 +186,7 @@ std::vector<std::string> WidePageWarnings(const std::vector<std::string>& pageLi
                                           const std::vector<std::size_t>& widePages) {
     std::vector<std::string> warnings;
     for (const std::size_t page : widePages) {
-        warnings.push_back(pageList.at(page) +
+        warnings.push_back(Shown(pageList.at(page)) +
                            " is a double-page spread: joined as one page, it makes its spread three pages "
                            "wide and pairs every later page one place off; --split-wide cuts it into its "
                            "two pages");
@@ -196,7 +199,7 @@ std::vector<std::string> FacingWarnings(const std::vector<std::string>& pageList
     std::vector<std::string> warnings;
     for (const UnfacedSpread& spread : FindUnfacedSpreads(booklet)) {
         const std::size_t first = spread.firstReadingPage;
-        const std::string& name = pageList.at(spread.file);
+        const std::string name = Shown(pageList.at(spread.file));
         warnings.push_back("the halves of " + name + " are reading pages " + std::to_string(first) + " and " +
                            std::to_string(first + 1) +
                            ", which do not face each other in the open booklet; a blank page before it "
@@ -206,6 +209,38 @@ std::vector<std::string> FacingWarnings(const std::vector<std::string>& pageList
                            (padding == PagePadding::None ? " --pad=before-last" : ""));
     }
     return warnings;
+}
+
+std::vector<std::string> SkippedEntryWarnings(const std::vector<SkippedEntry>& skipped) {
+    std::vector<std::string> warnings;
+    for (const SkippedEntry& entry : skipped) {
+        warnings.push_back(Shown(entry.name) + " in SOURCE is " + entry.kind +
+                           ", not a file, and is not read as a page");
+    }
+    return warnings;
+}
+
+std::string RunWarningText(const RunWarning& warning, const std::vector<std::string>& nameList) {
+    const std::string spread =
+        warning.spreadIndex < nameList.size() ? Shown(nameList[warning.spreadIndex]) : std::string("?");
+    const auto page = [&](std::size_t k) {
+        return k < warning.pages.size() ? Shown(warning.pages[k]) : std::string(kBlankPageText);
+    };
+    switch (warning.kind) {
+    case RunWarning::Kind::damagedPage:
+        return page(0) + ": damaged or cut short, and joined into spread " + spread +
+               " as far as it could be decoded: " + warning.detail;
+    case RunWarning::Kind::reducedColour:
+        return "spread " + spread + ": the colour page " + page(1) +
+               " is joined in the grey levels or palette of the left page, " + page(0) +
+               "; --keep-colour keeps its colour";
+    case RunWarning::Kind::oversizedSpread:
+        break;
+    }
+    return "spread " + spread + " is " + std::to_string(warning.width) + " x " +
+           std::to_string(warning.height) + " pixels and takes " + MemoryNeedText(warning.bytes) +
+           " of memory, more than twice the area of its pages, " + page(0) + " and " + page(1) +
+           ", whose sizes differ";
 }
 
 } // namespace vornalis::batch

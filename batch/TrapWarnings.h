@@ -1,6 +1,8 @@
 #pragma once
 
 #include "lists/BookletPages.h"
+#include "lists/PageList.h"
+#include "run/RunWarning.h"
 
 #include <cstddef>
 #include <string>
@@ -35,5 +37,14 @@ std::vector<std::string> WidePageWarnings(const std::vector<std::string>& pageLi
 // it then needs when the booklet has none).
 std::vector<std::string> FacingWarnings(const std::vector<std::string>& pageList,
                                         const std::vector<BookletPage>& booklet, PagePadding padding);
+
+// Entries of the source folder named like pages that are no regular files
+// (a FIFO, a device, a folder, a link to nothing), each by name: the run
+// leaves them out, which may leave it a page short.
+std::vector<std::string> SkippedEntryWarnings(const std::vector<SkippedEntry>& skipped);
+
+// A warning the run gave, in the command line's words, its spread named from
+// the name list.
+std::string RunWarningText(const RunWarning& warning, const std::vector<std::string>& nameList);
 
 } // namespace vornalis::batch

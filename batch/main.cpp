@@ -7,6 +7,7 @@
 #include "ErrorLines.h"
 #include "ProgressReport.h"
 #include "RunChecks.h"
+#include "ShownNames.h"
 #include "TrapWarnings.h"
 #include "compose/DummyPage.h"
 #include "decode/PageProbe.h"
@@ -21,6 +22,7 @@
 #include "run/BookletArrange.h"
 #include "run/JoinRun.h"
 #include "run/PrintSteps.h"
+#include "run/SpreadMake.h"
 #include "text/TextDrawing.h"
 #include "write/BookletPdf.h"
 #include "write/SpreadWrite.h"
@@ -35,6 +37,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -74,7 +77,7 @@ ArrangedBooklet ArrangeBookletPages(const CommandLine& line, const std::string& 
                                     const std::vector<std::string>& pageList) {
     for (const std::string& name : line.print.blankBefore) {
         if (!FindPageFile(pageList, name)) {
-            throw UsageError{"--blank-before names no page: " + name};
+            throw UsageError{"--blank-before names no page: " + Shown(name)};
         }
     }
     ArrangedBooklet booklet;
@@ -97,7 +100,7 @@ void CheckOverlap(const ArrangedBooklet& booklet, const std::vector<std::string>
     for (const std::size_t page : booklet.widePages) {
         const std::int64_t width = booklet.sizes[page]->width;
         if (2 * std::int64_t{print.splitOverlap} > width) {
-            throw UsageError{"--split-overlap is wider than half of " + pageList[page] + ", " +
+            throw UsageError{"--split-overlap is wider than half of " + Shown(pageList[page]) + ", " +
                              std::to_string(width) + " pixels wide"};
         }
     }
@@ -114,8 +117,9 @@ int ListPairs(const std::vector<std::string>& pageList, const std::vector<Bookle
     const std::size_t sheetsPerGroup = line.print.signatureSheets;
     for (std::size_t i = 0; i < nameList.size(); ++i) {
         const SpreadPlace place = PlaceSpread(booklet.size(), sheetsPerGroup, i, line.binding);
-        std::cout << nameList[i] << '\t' << BookletPageText(pageList, booklet[place.pages.left]) << '\t'
-                  << BookletPageText(pageList, booklet[place.pages.right]);
+        std::cout << Shown(nameList[i], Stream::output) << '\t'
+                  << Shown(BookletPageText(pageList, booklet[place.pages.left]), Stream::output) << '\t'
+                  << Shown(BookletPageText(pageList, booklet[place.pages.right]), Stream::output);
         if (sheetsPerGroup != 0) {
             std::cout << '\t' << place.group + 1;
         }
@@ -137,8 +141,15 @@ std::int32_t OverlapPixels(const CommandLine& line, std::uint32_t dotsPerInch) {
     return line.splitOverlap ? PixelsOf("--split-overlap", *line.splitOverlap, dotsPerInch) : 0;
 }
 
+// The source folder's pages; entries named like pages that are no files are warned of.
+std::vector<std::string> ListPages(const CommandLine& line, const std::string& sourceFolderText) {
+    SourceListing listing = ListSourceFolder(sourceFolderText);
+    Warn(line, SkippedEntryWarnings(listing.skipped));
+    return std::move(listing.pages);
+}
+
 int ListFolder(const CommandLine& line) {
-    const std::vector<std::string> pageList = BuildPageList(line.operands[0]);
+    const std::vector<std::string> pageList = ListPages(line, line.operands[0]);
     const ArrangedBooklet arranged = ArrangeBookletPages(line, line.operands[0], pageList);
     const std::vector<BookletPage>& booklet = arranged.pages;
     const std::vector<std::string> nameList = BuildNameList(booklet.size(), line.naming);
@@ -153,11 +164,11 @@ int ListFolder(const CommandLine& line) {
         return ListPairs(pageList, booklet, nameList, line);
     }
     for (const BookletPage& page : booklet) {
-        std::cout << BookletPageText(pageList, page) << '\n';
+        std::cout << Shown(BookletPageText(pageList, page), Stream::output) << '\n';
     }
     std::cout << "--\n";
     for (const std::string& name : nameList) {
-        std::cout << name << '\n';
+        std::cout << Shown(name, Stream::output) << '\n';
     }
     return kExitAllWritten;
 }
@@ -207,7 +218,7 @@ void ChooseResolution(const CommandLine& line, JoinSettings& settings) {
         return;
     }
     const std::string fallback = std::to_string(kFallbackDotsPerInch) + " dpi";
-    const std::string firstPage = settings.pageList.empty() ? std::string() : settings.pageList[0];
+    const std::string firstPage = settings.pageList.empty() ? std::string() : Shown(settings.pageList[0]);
     Warn(line, {"the first page, " + firstPage + ", records no resolution; " +
                 (onPaper                      ? "the booklet is made at " + fallback
                  : !settings.print.WantsPdf() ? std::string("the spread files record none")
@@ -223,6 +234,24 @@ std::int32_t TakeLengths(const CommandLine& line, JoinSettings& settings) {
     settings.print.splitOverlap = OverlapPixels(line, dotsPerInch);
     return line.gutterLength ? PixelsOf("--gutter", *line.gutterLength, dotsPerInch)
                              : GutterWidth(line.gutterChecked, line.gutterText);
+}
+
+// A creep wider than a page would push all of that page past the fold on the
+// innermost sheet, leaving it blank: bad usage, like any length that cannot be.
+void CheckCreep(const JoinSettings& settings, std::int32_t Nodo) {
+    if (settings.print.creep == 0) {
+        return;
+    }
+    const SpreadRecipe recipe = RecipeOfRun(settings, Nodo);
+    const auto narrowest = NarrowestPage(recipe);
+    if (narrowest && settings.print.creep > narrowest->width) {
+        const BookletPage& page = recipe.booklet[narrowest->bookletPage];
+        const std::string name = settings.dummy ? std::string("the dummy booklet's pages")
+                                                : Shown(BookletPageText(settings.pageList, page));
+        throw UsageError{"--creep is wider than the narrowest page, " + name + ", " +
+                         std::to_string(narrowest->width) +
+                         " pixels wide: " + std::to_string(settings.print.creep) + " pixels"};
+    }
 }
 
 // A sheet whose margins leave nothing to print on is bad usage.
@@ -246,10 +275,10 @@ void CheckExtraFile(const JoinSettings& settings, const char* option, const std:
     try {
         refusal = ExtraFileRefusal(settings, path);
     } catch (const std::exception& error) {
-        throw UsageError{std::string(option) + ": " + path + ": " + error.what()};
+        throw UsageError{std::string(option) + ": " + Shown(path) + ": " + error.what()};
     }
     if (refusal) {
-        throw UsageError{std::string(option) + " names " + *refusal + ": " + path};
+        throw UsageError{std::string(option) + " names " + *refusal + ": " + Shown(path)};
     }
 }
 
@@ -271,7 +300,7 @@ void CheckExtraFiles(const JoinSettings& settings) {
         const std::string preview = FollowLinks(print.previewFile);
         const std::string pdf = FollowLinks(print.pdfFile);
         if (IsSamePath(preview, pdf) || IsOneOfFiles(pdf, {preview})) {
-            throw UsageError{"--pdf and --preview name the same file: " + print.pdfFile};
+            throw UsageError{"--pdf and --preview name the same file: " + Shown(print.pdfFile)};
         }
     }
     if (print.pdfToStandardOutput && print.manualDuplex) {
@@ -332,7 +361,7 @@ PlannedRun PlanRun(const CommandLine& line) {
     } else {
         settings.sourceFolderText = line.operands[0];
         settings.destFolderText = line.operands.size() > 1 ? line.operands[1] : std::string();
-        settings.pageList = BuildPageList(settings.sourceFolderText);
+        settings.pageList = ListPages(line, settings.sourceFolderText);
         Warn(line, SourceWarnings(settings.sourceFolderText, settings.pageList));
         run.booklet = ArrangeBookletPages(line, settings.sourceFolderText, settings.pageList);
         Warn(line, run.booklet.warnings);
@@ -349,12 +378,12 @@ int PrintSteps(const CommandLine& line) {
         WriteErrorLine(*refusal);
         return kExitNotStarted;
     }
-    std::cout << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+    std::cout << SafeLines(PrintStepsText(PlanPrintSteps(PrintRunOf(settings))), Stream::output);
     return kExitAllWritten;
 }
 
 std::string SpreadName(const std::vector<std::string>& nameList, std::size_t spreadIndex) {
-    return spreadIndex < nameList.size() ? nameList[spreadIndex]
+    return spreadIndex < nameList.size() ? Shown(nameList[spreadIndex])
                                          : "number " + std::to_string(spreadIndex + 1);
 }
 
@@ -384,6 +413,7 @@ int JoinFolder(const CommandLine& line) {
     ChooseResolution(line, settings);
     const std::int32_t Nodo = TakeLengths(line, settings);
     CheckOverlap(run.booklet, settings.pageList, settings.print);
+    CheckCreep(settings, Nodo);
     CheckMargins(settings.print);
     if (const auto plan = PlanBookletSheets(settings, Nodo)) {
         Warn(line, plan->warnings);
@@ -392,7 +422,7 @@ int JoinFolder(const CommandLine& line) {
                                    line.naming.fixedName ? line.naming.prefix : std::string(),
                                    std::string(FormatOf(settings.format).extension)));
 
-    ProgressReport progress(pageCount / 2, ProgressStyleFor(line.quiet));
+    ProgressReport progress(settings.nameList, ProgressStyleFor(line.quiet));
     const JoinOutcome outcome = RunJoin(settings, Nodo, progress);
     progress.Finish();
     RefuseEarlyStop(outcome, settings.nameList);
@@ -413,7 +443,7 @@ int JoinFolder(const CommandLine& line) {
     const bool failed = outcome.failure || outcome.previewFailure || outcome.pdfFailure;
     // Sides printed by hand need the steps; they are told once everything they name is written.
     if (!failed && settings.print.manualDuplex) {
-        std::cout << '\n' << PrintStepsText(PlanPrintSteps(PrintRunOf(settings)));
+        std::cout << '\n' << SafeLines(PrintStepsText(PlanPrintSteps(PrintRunOf(settings))), Stream::output);
     }
     return failed ? kExitFailedPartWay : kExitAllWritten;
 }

@@ -276,6 +276,7 @@ void TForm2::ShowNoSheets(const QString& why) {
     shownLabels.clear();
     sheets->SetSpreads({}, false);
     sheets->SetMessage(why);
+    ShowWarning(QString());
     ui->Memo_Tejun->setPlainText(QString());
     largeWindow->hide();
 }
@@ -287,6 +288,7 @@ void TForm2::PreviewRun(const SpreadPictureRequest& run, const QString& refusal)
     }
     try {
         shownLabels = LabelsOfSpreads(run.settings);
+        ShowWarning(UnfacedHalvesText(run.settings));
     } catch (const std::exception& error) {
         ShowNoSheets(QString::fromStdString(error.what()));
         return;
@@ -338,6 +340,11 @@ void TForm2::SheetClick(std::size_t sheet) {
     largeWindow->show();
     largeWindow->raise();
     largeWindow->activateWindow();
+}
+
+void TForm2::ShowWarning(const QString& warning) {
+    ui->Label_Chui->setText(warning);
+    ui->Label_Chui->setVisible(!warning.isEmpty());
 }
 
 void TForm2::ShowFailureCause(const QString& cause) {

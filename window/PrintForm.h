@@ -68,6 +68,8 @@ private:
     void Button_RyomenTestClick();
     void SheetClick(std::size_t sheet);
     void ShowNoSheets(const QString& why);
+    // What the preview's sheets would get wrong; hidden when empty.
+    void ShowWarning(const QString& warning);
     void MakeSmallPictures();
     void MakeLargePictures();
     PictureKey KeyOf(const SpreadPictureRequest& run) const;

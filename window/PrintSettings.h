@@ -6,6 +6,7 @@
 #include "run/JoinRun.h"
 #include "run/PrintOptions.h"
 
+#include <cstddef>
 #include <string>
 
 // How the sheets go through the printer: both sides at once, flipped on the

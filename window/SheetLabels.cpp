@@ -2,7 +2,10 @@
 
 #include "lists/BookletPages.h"
 #include "lists/Signatures.h"
+#include "lists/WidePages.h"
+
 #include "run/SpreadMake.h"
+#include <QStringList>
 
 #include <utility>
 
@@ -55,6 +58,24 @@ std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings
         }
     }
     return labels;
+}
+
+QString UnfacedHalvesText(const vornalis::JoinSettings& settings) {
+    if (!settings.print.splitWide) {
+        return QString();
+    }
+    QStringList lines;
+    for (const vornalis::UnfacedSpread& spread :
+         vornalis::FindUnfacedSpreads(vornalis::BookletOfRun(settings))) {
+        lines << Text("%1 の左右の半分は %2・%3 ページ目になり、開いたときに向かい合いません。"
+                      "その前に白紙のページを1枚足すと %4・%5 ページ目になり、向かい合います。")
+                     .arg(QString::fromStdString(settings.pageList.at(spread.file)))
+                     .arg(spread.firstReadingPage)
+                     .arg(spread.firstReadingPage + 1)
+                     .arg(spread.firstReadingPage + 1)
+                     .arg(spread.firstReadingPage + 2);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FailureCauseText(const vornalis::JoinSettings& settings, const vornalis::JoinOutcome& outcome) {

@@ -19,6 +19,10 @@ struct SpreadLabels {
 // The labels of every spread of the run those settings make.
 std::vector<SpreadLabels> LabelsOfSpreads(const vornalis::JoinSettings& settings);
 
+// Why the halves of a double-page image split for the run would not face
+// each other in the open booklet, a line for each such page; empty when they all do.
+QString UnfacedHalvesText(const vornalis::JoinSettings& settings);
+
 // What went wrong in a run, for the print settings window: the spread, its
 // pages and the reason, or the booklet PDF and the reason; empty when nothing did.
 QString FailureCauseText(const vornalis::JoinSettings& settings, const vornalis::JoinOutcome& outcome);

@@ -22,6 +22,13 @@ constexpr std::uint8_t kJpegMagic[] = {0xFF, 0xD8};
 constexpr std::uint8_t kBmpMagic[] = {'B', 'M'};
 constexpr std::string_view kJpegLookalikes[] = {".jpeg"};
 
+// A decoder that mends nothing: it decodes the whole file or refuses it.
+template <void (*Decode)(const std::vector<std::uint8_t>&, Raster&)>
+DecodeWarning DecodedWhole(const std::vector<std::uint8_t>& file, Raster& page) {
+    Decode(file, page);
+    return std::nullopt;
+}
+
 constexpr FileFormat kFormats[] = {
     {SpreadFormat::png,
      "PNG",
@@ -30,13 +37,22 @@ constexpr FileFormat kFormats[] = {
      kPngSignature,
      {},
      &ProbePng,
-     &DecodePng,
+     &DecodedWhole<&DecodePng>,
      &EncodePng,
      &EncodePngInParallel,
      true},
     {SpreadFormat::jpg, "JPG", ".jpg", "JPEG", kJpegMagic, kJpegLookalikes, &ProbeJpeg, &DecodeJpeg,
      &EncodeJpeg, nullptr, true},
-    {SpreadFormat::bmp, "BMP", ".bmp", "BMP", kBmpMagic, {}, &ProbeBmp, &DecodeBmp, &EncodeBmp, nullptr},
+    {SpreadFormat::bmp,
+     "BMP",
+     ".bmp",
+     "BMP",
+     kBmpMagic,
+     {},
+     &ProbeBmp,
+     &DecodedWhole<&DecodeBmp>,
+     &EncodeBmp,
+     nullptr},
 };
 
 template <typename Matches> const FileFormat* FindFormat(Matches matches) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/DecodeWarning.h"
 #include "codecs/PageHeader.h"
 #include "codecs/Resolution.h"
 
@@ -30,7 +31,7 @@ struct FileFormat {
     std::span<const std::uint8_t> magic;         // the first bytes of every file of the format
     std::span<const std::string_view> lookalike; // other extensions its files are often given
     std::optional<PageHeader> (*probe)(std::span<const std::uint8_t> head);
-    void (*decode)(const std::vector<std::uint8_t>& file, Raster& page);
+    DecodeWarning (*decode)(const std::vector<std::uint8_t>& file, Raster& page);
     void (*encode)(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch);
     // encode on up to that many threads, into the same bytes; nullptr for a
     // format whose encoder takes one.

@@ -4,6 +4,7 @@
 #include "raster/MaskChannel.h"
 #include "raster/PackedIndex.h"
 #include "raster/RasterFill.h"
+#include "raster/RgbRows.h"
 
 #include <algorithm>
 #include <array>
@@ -438,6 +439,40 @@ void FinishLaidOutSpread(Raster& spread, const SpreadLayout& layout) {
     FillBesidePages(spread, static_cast<int>(layout.left.width), layout.leftTop,
                     static_cast<int>(layout.left.height), layout.rightX, layout.rightTop,
                     static_cast<int>(layout.right.height), fill);
+}
+
+namespace {
+
+std::uint32_t ColourKey(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+}
+
+} // namespace
+
+bool LosesColour(const Raster& LeftImage, const Raster& RightImage) {
+    if (!IsIndexed(LeftImage.bitsPerPixel)) {
+        return false;
+    }
+    std::vector<std::uint32_t> table;
+    const std::size_t entries = AddressableEntries(LeftImage);
+    for (std::size_t k = 0; k < entries && k < LeftImage.colorTable.size(); ++k) {
+        const ColorEntry& entry = LeftImage.colorTable[k];
+        table.push_back(ColourKey(entry.red, entry.green, entry.blue));
+    }
+    std::sort(table.begin(), table.end());
+    const RgbRowConverter converter(RightImage);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(RightImage.width) * 3);
+    for (int y = 0; y < RightImage.height; ++y) {
+        converter.Convert(y, row.data());
+        for (std::size_t x = 0; x < row.size(); x += 3) {
+            const std::uint8_t red = row[x], green = row[x + 1], blue = row[x + 2];
+            if ((red != green || green != blue) &&
+                !std::binary_search(table.begin(), table.end(), ColourKey(red, green, blue))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace vornalis

@@ -53,4 +53,9 @@ std::optional<SpreadLayout> LayOutSpread(PageSize left, PageSize right, std::int
 // shorter page take the fill colour, as ComposeSpread leaves them.
 void FinishLaidOutSpread(Raster& spread, const SpreadLayout& layout);
 
+// True when ComposeSpread would reduce a colour of RightImage to LeftImage's
+// colour table: LeftImage has 1, 4 or 8 bits per pixel, and RightImage holds
+// a colour pixel (one that is not a grey) whose colour the table lacks.
+bool LosesColour(const Raster& LeftImage, const Raster& RightImage);
+
 } // namespace vornalis

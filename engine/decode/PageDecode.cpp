@@ -11,14 +11,14 @@
 
 namespace vornalis {
 
-void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
-              const std::string& sourceFolderText) {
+DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+                       const std::string& sourceFolderText) {
     std::vector<std::uint8_t> pageFile;
-    AFAssign(Image_O, pageList, ListNo, sourceFolderText, pageFile);
+    return AFAssign(Image_O, pageList, ListNo, sourceFolderText, pageFile);
 }
 
-void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
-              const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile) {
+DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::size_t ListNo,
+                       const std::string& sourceFolderText, std::vector<std::uint8_t>& pageFile) {
     if (ListNo >= pageList.size()) {
         throw EngineError("page " + std::to_string(ListNo) + " is beyond the page list of " +
                           std::to_string(pageList.size()) + " pages");
@@ -26,7 +26,7 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
     const std::string& entry = pageList[ListNo];
     const FileFormat* format = FormatByExtension(ExtensionOf(entry));
     if (format == nullptr) {
-        return;
+        return std::nullopt;
     }
     try {
         ReadWholeFileInto(JoinFolderAndName(sourceFolderText, entry), pageFile);
@@ -40,7 +40,7 @@ void AFAssign(Raster& Image_O, const std::vector<std::string>& pageList, std::si
                           " page cannot be decoded: " + error.what());
     }
     try {
-        format->decode(pageFile, Image_O);
+        return format->decode(pageFile, Image_O);
     } catch (const std::bad_alloc&) {
         throw; // the run says what memory the spread needs
     } catch (const std::exception& error) {

@@ -8,13 +8,19 @@
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace vornalis {
 
@@ -72,23 +78,48 @@ std::string CheckedFolder(const std::string& text) {
     return absolute;
 }
 
-// The files directly inside folder, each joined to the folder text, in the
-// order the file system gives them. Folders are left out; so are FIFOs,
-// sockets and devices, which could block a later read. A folder that cannot be
-// listed to the end yields nothing.
-std::vector<std::string> FilesInFolder(const std::string& folder, const std::string& folderText) {
+// Why an entry that is not a regular file (its links followed) is not one: a
+// device, FIFO, socket or folder is never read as a page, since it could
+// block a later read or is no page at all.
+std::string NotAFileKind(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        return NonRegularKind(FollowLinks(path)).value_or("a special file");
+    }
+    if (errno == ENOENT) {
+        return "a symbolic link to nothing";
+    }
+    if (errno == ELOOP) {
+        return "a symbolic link that leads round in a loop";
+    }
+    return std::string("a symbolic link that cannot be followed (") + std::strerror(errno) + ")";
+}
+
+// The entries directly inside folder, each joined to the folder text, in the
+// order the file system gives them: the regular files (a link to one counts
+// as one), and the others with what they are.
+struct FolderListing {
     std::vector<std::string> files;
+    std::vector<SkippedEntry> others;
+    std::optional<std::string> failure; // the system's reason when the folder cannot be listed to the end
+};
+
+FolderListing ListFolderEntries(const std::string& folder, const std::string& folderText) {
+    FolderListing listing;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
         std::error_code typeError;
         if (it->is_regular_file(typeError)) {
-            files.push_back(JoinFolderAndName(folderText, it->path().filename().string()));
+            listing.files.push_back(JoinFolderAndName(folderText, name));
+        } else {
+            listing.others.push_back({name, NotAFileKind(JoinFolderAndName(folder, name))});
         }
     }
     if (error) {
-        files.clear();
+        listing.failure = error.message();
     }
-    return files;
+    return listing;
 }
 
 bool IsPageExtension(const std::string& extension) {
@@ -141,14 +172,45 @@ std::unique_ptr<icu::Collator> PageNameCollator() {
 
 } // namespace
 
-void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
+namespace {
+
+bool NamedLikeAPage(const std::string& name) {
+    return IsPageExtension(ExtensionOf(name));
+}
+
+// The folder text checked and listed: the page files' bare names in the order
+// the file system gives them, and entries named like pages that are no files.
+FolderListing ListPageEntries(const std::string& folderText) {
     const std::string folder =
-        AboutSubject({ErrorSubject::Kind::folder, SearchDir}, [&] { return CheckedFolder(SearchDir); });
-    for (const std::string& entry : FilesInFolder(folder, SearchDir)) {
-        if (IsPageExtension(ExtensionOf(entry))) {
-            NameList.push_back(BareFileName(entry));
-        }
+        AboutSubject({ErrorSubject::Kind::folder, folderText}, [&] { return CheckedFolder(folderText); });
+    FolderListing listing = ListFolderEntries(folder, folderText);
+    std::erase_if(listing.files, [](const std::string& file) { return !NamedLikeAPage(file); });
+    for (std::string& file : listing.files) {
+        file = BareFileName(file);
     }
+    std::erase_if(listing.others, [](const SkippedEntry& entry) { return !NamedLikeAPage(entry.name); });
+    return listing;
+}
+
+} // namespace
+
+void SearchFile(const std::string& SearchDir, std::vector<std::string>& NameList) {
+    FolderListing listing = ListPageEntries(SearchDir);
+    if (!listing.failure) {
+        NameList.insert(NameList.end(), listing.files.begin(), listing.files.end());
+    }
+}
+
+SourceListing ListSourceFolder(const std::string& sourceFolderText) {
+    FolderListing listing = ListPageEntries(sourceFolderText);
+    if (listing.failure) {
+        throw EngineError({ErrorSubject::Kind::folder, sourceFolderText},
+                          "the folder cannot be listed: " + *listing.failure);
+    }
+    SortPageNames(listing.files);
+    std::sort(listing.others.begin(), listing.others.end(),
+              [](const SkippedEntry& a, const SkippedEntry& b) { return a.name < b.name; });
+    return {std::move(listing.files), std::move(listing.others)};
 }
 
 void SortPageNames(std::vector<std::string>& names) {

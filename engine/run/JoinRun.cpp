@@ -167,6 +167,7 @@ struct SpreadSlot {
     Thumbnail thumbnail; // when a preview is asked for
     SpreadAreas areas;   // where its pages lie, for the preview's labels
     SheetSpan span;      // where the spread lies across its sheet
+    std::vector<RunWarning> warnings;
 };
 
 // One join run. Workers take spreads in ascending order and encode each into a
@@ -275,6 +276,7 @@ private:
                 slots_[i].thumbnail = std::move(thumbnail);
                 slots_[i].areas = side.areas;
                 slots_[i].span = side.span;
+                slots_[i].warnings = std::move(side.warnings);
                 slots_[i].finished = true;
                 ++made_;
             } catch (const std::bad_alloc&) {
@@ -322,7 +324,8 @@ private:
     // large for a raster or for the memory at hand or with a half its overlap
     // does not fit, fails before any spread is
     // made: the run would otherwise decode pages for nothing and leave part of
-    // the booklet. True when one does.
+    // the booklet. True when one does. Spreads the headers show far larger
+    // than their pages are warned of on the way.
     bool RefuseByHeaders() {
         needs_.reserve(slots_.size());
         for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -332,6 +335,9 @@ private:
             } catch (const EngineError& error) {
                 RecordFailure(i, error.what());
                 return true;
+            }
+            if (const auto oversized = OversizedSpread(recipe_, i, needs_[i])) {
+                observer_.Warned(*oversized);
             }
         }
         return false;
@@ -385,6 +391,7 @@ private:
             observer_.SpreadStarted(i, settings_.nameList[i]);
         }
         std::unique_ptr<PendingSpreadFile> file;
+        std::vector<RunWarning> warnings;
         {
             std::unique_lock lock(mutex_);
             spreadFinished_.wait(lock, [&] { return slots_[i].finished || FailedBefore(i + 1); });
@@ -392,6 +399,10 @@ private:
                 return false;
             }
             file = std::move(slots_[i].file);
+            warnings = std::move(slots_[i].warnings);
+        }
+        for (const RunWarning& warning : warnings) {
+            observer_.Warned(warning);
         }
         file->Commit();
         {

@@ -4,6 +4,7 @@
 #include "compose/DummyPage.h"
 #include "lists/Binding.h"
 #include "run/PrintOptions.h"
+#include "run/RunWarning.h"
 #include "run/SheetPlan.h"
 #include "run/SpreadMake.h"
 
@@ -79,11 +80,17 @@ SpreadRecipe RecipeOfRun(const JoinSettings& settings, std::int32_t Nodo);
 std::optional<SheetPlan> PlanBookletSheets(const JoinSettings& settings, std::int32_t Nodo);
 
 // What the run tells while it works. Called on the thread that runs the join.
+// Warnings come before the first spread starts (spreads whose pages' headers
+// show them more than twice the area of their pages), and then with each
+// spread, between its start and its end (pages the decoder had to mend, a
+// colour page reduced to the left page's colour table). An observer that
+// shows no warnings leaves Warned as it is.
 class JoinObserver {
 public:
     virtual ~JoinObserver() = default;
     virtual void SpreadStarted(std::size_t spreadIndex, const std::string& tmpFileName) = 0;
     virtual void SpreadWritten(std::size_t spreadIndex) = 0;
+    virtual void Warned(const RunWarning& /*warning*/) {}
 };
 
 // The spread that ended a run, and why: the error's message, for the command line.

@@ -118,6 +118,10 @@ unsigned ChooseEncoderThreads(const EncoderThreadDemand& demand) {
     return threads;
 }
 
+std::string MemoryNeedText(std::uint64_t bytes) {
+    return AmountText(bytes, Rounding::Up);
+}
+
 std::string MemoryShortText(std::uint64_t need, std::optional<std::uint64_t> atHand) {
     if (!atHand) {
         return "it needs more memory than the system gives";

@@ -83,4 +83,7 @@ unsigned ChooseEncoderThreads(const EncoderThreadDemand& demand);
 // failed all the same.
 std::string MemoryShortText(std::uint64_t need, std::optional<std::uint64_t> atHand);
 
+// A memory need as people read it ("12 MB", "2.6 GB"), rounded up.
+std::string MemoryNeedText(std::uint64_t bytes);
+
 } // namespace vornalis

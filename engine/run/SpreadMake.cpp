@@ -14,21 +14,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vornalis {
 
 namespace {
 
-// The page file, or the half of it, that a booklet page shows.
-void AssignBookletPage(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
-                       const BookletPage& page) {
-    AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText, pageFile);
+// The page file, or the half of it, that a booklet page shows, and what its decoder warned of.
+DecodeWarning AssignBookletPage(Raster& image, std::vector<std::uint8_t>& pageFile,
+                                const SpreadRecipe& recipe, const BookletPage& page) {
+    DecodeWarning warning = AFAssign(image, recipe.pageList, *page.file, recipe.sourceFolderText, pageFile);
     KeepHalf(image, page.part, page.overlap, recipe.binding);
+    return warning;
 }
 
-// Booklet page k: decoded, or made for a dummy booklet; a blank page is left to the caller.
+// Tells in warnings of a page its decoder had to mend.
+void KeepDecodeWarning(DecodeWarning warning, const SpreadRecipe& recipe, const BookletPage& page,
+                       std::vector<RunWarning>& warnings) {
+    if (!warning) {
+        return;
+    }
+    RunWarning damaged;
+    damaged.kind = RunWarning::Kind::damagedPage;
+    damaged.pages = {BookletPageText(recipe.pageList, page)};
+    damaged.detail = std::move(*warning);
+    warnings.push_back(std::move(damaged));
+}
+
+// Booklet page k: decoded, or made for a dummy booklet; a blank page is left
+// to the caller. A page its decoder had to mend is told of in warnings.
 void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
-                       std::size_t k) {
+                       std::size_t k, std::vector<RunWarning>& warnings) {
     const BookletPage& page = recipe.booklet.at(k);
     if (page.IsBlank()) {
         return;
@@ -36,7 +53,7 @@ void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const
     if (recipe.dummy) {
         MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
     } else {
-        AssignBookletPage(image, pageFile, recipe, page);
+        KeepDecodeWarning(AssignBookletPage(image, pageFile, recipe, page), recipe, page, warnings);
     }
 }
 
@@ -49,11 +66,12 @@ BookletPage FirstPageShown(const std::vector<BookletPage>& booklet) {
 
 // Decodes page i (first) and its partner, then makes the blank ones.
 void AssignPages(Raster& pageI, Raster& partner, std::vector<std::uint8_t>& pageFile,
-                 const SpreadRecipe& recipe, std::size_t i, std::size_t partnerIndex) {
+                 const SpreadRecipe& recipe, std::size_t i, std::size_t partnerIndex,
+                 std::vector<RunWarning>& warnings) {
     const BookletPage& first = recipe.booklet.at(i);
     const BookletPage& second = recipe.booklet.at(partnerIndex);
-    DecodeUnlessBlank(pageI, pageFile, recipe, i);
-    DecodeUnlessBlank(partner, pageFile, recipe, partnerIndex);
+    DecodeUnlessBlank(pageI, pageFile, recipe, i, warnings);
+    DecodeUnlessBlank(partner, pageFile, recipe, partnerIndex, warnings);
     if (first.IsBlank() && second.IsBlank() && recipe.dummy) {
         MakeBlankPage(pageI, recipe.dummy->width, recipe.dummy->height);
     } else if (first.IsBlank() && second.IsBlank()) {
@@ -196,62 +214,88 @@ private:
 // place there; true when it lies there at the size and format its header
 // gave (a file changed since leaves it elsewhere).
 bool DecodeIntoPlace(Raster& page, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
-                     std::size_t k, const RowPlace& place, const PageSize& size) {
+                     std::size_t k, const RowPlace& place, const PageSize& size,
+                     std::vector<RunWarning>& warnings) {
     struct PlaceGiven {
         Raster& raster;
         ~PlaceGiven() { raster.place.reset(); }
     } const given{page};
     page.place = place;
     page.stride = 0; // only a Reset into the place lays the page there
-    AFAssign(page, recipe.pageList, *recipe.booklet.at(k).file, recipe.sourceFolderText, pageFile);
+    const BookletPage& booklet = recipe.booklet.at(k);
+    KeepDecodeWarning(AFAssign(page, recipe.pageList, *booklet.file, recipe.sourceFolderText, pageFile),
+                      recipe, booklet, warnings);
     return page.InItsPlace() && page.bitsPerPixel == 24 && page.width == size.width &&
            page.height == size.height;
 }
 
 // Spread i composed in `spread` with each page decoded straight into its
-// place, page i of its group first; false, the spread unmade, when a page did
-// not come out as its header said.
+// place, page i of its group first, and what the decoders warned of added to
+// warnings; false, the spread unmade and nothing added, when a page did not
+// come out as its header said.
 bool ComposeInPlace(Raster& spread, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
-                    const PagePair& pair, bool leftFirst, const SpreadLayout& layout) {
+                    const PagePair& pair, bool leftFirst, const SpreadLayout& layout,
+                    std::vector<RunWarning>& warnings) {
     spread.pixels.resize(layout.stride * static_cast<std::size_t>(layout.height));
+    std::vector<RunWarning> found;
     const auto decodeLeft = [&] {
-        return DecodeIntoPlace(spread, pageFile, recipe, pair.left, layout.LeftPlace(), layout.left);
+        return DecodeIntoPlace(spread, pageFile, recipe, pair.left, layout.LeftPlace(), layout.left, found);
     };
     const auto decodeRight = [&] {
         Raster right;
         const LentPixels lent(spread, right);
-        return DecodeIntoPlace(right, pageFile, recipe, pair.right, layout.RightPlace(), layout.right);
+        return DecodeIntoPlace(right, pageFile, recipe, pair.right, layout.RightPlace(), layout.right, found);
     };
     // The left page goes in last or first; either way the spread keeps its colour table and traits.
     if (!(leftFirst ? decodeLeft() && decodeRight() : decodeRight() && decodeLeft())) {
         return false;
     }
     FinishLaidOutSpread(spread, layout);
+    warnings.insert(warnings.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
     return true;
 }
 
+// A colour right page reduced to the left page's colour table.
+RunWarning ReducedColour(const SpreadRecipe& recipe, const PagePair& pair) {
+    RunWarning reduced;
+    reduced.kind = RunWarning::Kind::reducedColour;
+    reduced.pages = {BookletPageText(recipe.pageList, recipe.booklet.at(pair.left)),
+                     BookletPageText(recipe.pageList, recipe.booklet.at(pair.right))};
+    return reduced;
+}
+
+// Spread i as ComposeSpreadOf leaves it: where its pages lie, and what it warns of.
+struct ComposedSpread {
+    SpreadAreas areas;
+    std::vector<RunWarning> warnings;
+};
+
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
-SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
-                            const SpreadRecipe& recipe, std::size_t spreadIndex) {
+ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                               const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const SpreadPlace place = PlaceOf(recipe, spreadIndex);
     const PagePair pair = place.pages;
+    std::vector<RunWarning> warnings;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
     // i of the spread's group is the one whose index has the spread's parity.
     const bool leftFirst = pair.left % 2 == spreadIndex % 2;
     const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
     SpreadAreas areas;
     if (const auto layout = InPlaceLayout(recipe, pair, shift);
-        layout && ComposeInPlace(LeftImage, pageFile, recipe, pair, leftFirst, *layout)) {
+        layout && ComposeInPlace(LeftImage, pageFile, recipe, pair, leftFirst, *layout, warnings)) {
         const auto leftWidth = static_cast<std::int32_t>(layout->left.width);
         areas = {leftWidth, leftWidth + recipe.Nodo, static_cast<std::int32_t>(layout->right.width)};
     } else {
         if (leftFirst) {
-            AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right);
+            AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right, warnings);
         } else {
-            AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left);
+            AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left, warnings);
         }
         if (recipe.keepColour) {
             MakeTrueColour(LeftImage);
+        } else if (!recipe.booklet.at(pair.right).IsBlank() && LosesColour(LeftImage, RightImage)) {
+            warnings.push_back(ReducedColour(recipe, pair));
         }
         const std::int32_t leftWidth = LeftImage.width;
         const std::int32_t rightWidth = RightImage.width;
@@ -260,19 +304,22 @@ SpreadAreas ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<s
         ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
         areas = {leftWidth, leftWidth + recipe.Nodo, rightWidth};
     }
+    for (RunWarning& warning : warnings) {
+        warning.spreadIndex = spreadIndex;
+    }
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
                     recipe.pageNumberPixels);
-    return areas;
+    return {areas, std::move(warnings)};
 }
 
 // Spread i composed in LeftImage and turned for a turned back.
-SpreadAreas MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
-                             const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    const SpreadAreas areas = ComposeSpreadOf(LeftImage, RightImage, pageFile, recipe, spreadIndex);
+ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+                                const SpreadRecipe& recipe, std::size_t spreadIndex) {
+    ComposedSpread composed = ComposeSpreadOf(LeftImage, RightImage, pageFile, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
-    return areas;
+    return composed;
 }
 
 } // namespace
@@ -280,24 +327,24 @@ SpreadAreas MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<
 SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                        std::size_t spreadIndex) {
     std::vector<std::uint8_t> pageFile;
-    return MakeTurnedSpread(LeftImage, RightImage, pageFile, recipe, spreadIndex);
+    return MakeTurnedSpread(LeftImage, RightImage, pageFile, recipe, spreadIndex).areas;
 }
 
 SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
     if (!recipe.sheetFit) {
-        return {
-            &rasters.LeftImage,
-            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex),
-            {}};
+        ComposedSpread made =
+            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
+        return {&rasters.LeftImage, made.areas, {}, std::move(made.warnings)};
     }
-    const SpreadAreas areas =
+    ComposedSpread composed =
         ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
     const Raster& spread = rasters.LeftImage;
     ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(rasters.sheet);
     }
-    return {&rasters.sheet, areas, SpanOnSheet(spread.width, spread.height, *recipe.sheetFit)};
+    return {&rasters.sheet, composed.areas, SpanOnSheet(spread.width, spread.height, *recipe.sheetFit),
+            std::move(composed.warnings)};
 }
 
 std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size_t spreadIndex) {
@@ -328,6 +375,55 @@ SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex) {
         need.sheetBytes = SheetBytes(*recipe.sheetFit, spread, left.header->bitsPerPixel);
     }
     return need;
+}
+
+std::optional<ShownPageWidth> NarrowestPage(const SpreadRecipe& recipe) {
+    std::optional<ShownPageWidth> narrowest;
+    for (std::size_t k = 0; k < recipe.booklet.size(); ++k) {
+        if (recipe.booklet[k].IsBlank()) {
+            continue;
+        }
+        const PageEstimate page = EstimateBookletPage(recipe, k, k);
+        if (!page.header) {
+            continue;
+        }
+        const std::int64_t width = ShownWidth(recipe, k, *page.header);
+        if (!narrowest || width < narrowest->width) {
+            narrowest = ShownPageWidth{k, width};
+        }
+    }
+    return narrowest;
+}
+
+std::optional<RunWarning> OversizedSpread(const SpreadRecipe& recipe, std::size_t spreadIndex,
+                                          const SpreadNeed& need) {
+    if (recipe.dummy) {
+        return std::nullopt; // its pages are all of one size
+    }
+    const PagePair pair = PlaceOf(recipe, spreadIndex).pages;
+    const PageEstimate left = EstimateBookletPage(recipe, pair.left, pair.right);
+    const PageEstimate right = EstimateBookletPage(recipe, pair.right, pair.left);
+    if (!left.header || !right.header) {
+        return std::nullopt;
+    }
+    const std::int64_t leftWidth = ShownWidth(recipe, pair.left, *left.header);
+    const std::int64_t rightWidth = ShownWidth(recipe, pair.right, *right.header);
+    const std::int64_t height = std::max(left.header->height, right.header->height);
+    // In 128 bits: a header may claim any size up to 2^32 on a side.
+    __extension__ using Wide = __int128;
+    const Wide pagesArea = Wide{leftWidth} * left.header->height + Wide{rightWidth} * right.header->height;
+    if (Wide{leftWidth + rightWidth} * height <= 2 * pagesArea) {
+        return std::nullopt;
+    }
+    RunWarning oversized;
+    oversized.kind = RunWarning::Kind::oversizedSpread;
+    oversized.spreadIndex = spreadIndex;
+    oversized.pages = {BookletPageText(recipe.pageList, recipe.booklet.at(pair.left)),
+                       BookletPageText(recipe.pageList, recipe.booklet.at(pair.right))};
+    oversized.width = leftWidth + recipe.Nodo + rightWidth;
+    oversized.height = height;
+    oversized.bytes = need.spreadBytes;
+    return oversized;
 }
 
 } // namespace vornalis

@@ -8,6 +8,7 @@
 #include "lists/BookletPages.h"
 #include "raster/Raster.h"
 #include "run/MemoryBudget.h"
+#include "run/RunWarning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +60,14 @@ SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe
                        std::size_t spreadIndex);
 
 // What MakeSpreadSide made: the raster to write, where the pages lie in the
-// spread before any turn, and where the spread lies across that raster.
+// spread before any turn, where the spread lies across that raster, and what
+// making it warned of: pages the decoder had to mend, and a colour right page
+// reduced to the left page's colour table.
 struct SpreadSide {
     const Raster* raster = nullptr;
     SpreadAreas areas;
     SheetSpan span; // all of it without a sheet
+    std::vector<RunWarning> warnings;
 };
 
 // Spread i as it is written: made as MakeSpread makes it and, when the recipe
@@ -81,5 +85,22 @@ std::optional<SheetPixels> ProbeSpreadSize(const SpreadRecipe& recipe, std::size
 // its resampling takes. Raises EngineError for a half whose overlap does not
 // fit its page.
 SpreadNeed EstimateSpread(const SpreadRecipe& recipe, std::size_t spreadIndex);
+
+// Spread i's warning when, by its pages' headers, it covers more than twice
+// the area of its two pages (the gutter left out) because their heights
+// differ: the shorter page stands in a strip as tall as the other. The warning
+// gives the spread's size with its gutter and the bytes of its raster, as
+// need has them. Nothing for a spread whose headers cannot be read.
+std::optional<RunWarning> OversizedSpread(const SpreadRecipe& recipe, std::size_t spreadIndex,
+                                          const SpreadNeed& need);
+
+// The narrowest page the booklet shows, as the headers tell (a half by its
+// columns): the booklet page and its width. Blank pages take a neighbour's
+// size and do not count; nothing when no header can be read.
+struct ShownPageWidth {
+    std::size_t bookletPage = 0;
+    std::int64_t width = 0;
+};
+std::optional<ShownPageWidth> NarrowestPage(const SpreadRecipe& recipe);
 
 } // namespace vornalis

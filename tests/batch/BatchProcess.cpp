@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,9 +59,16 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // In the child: only async-signal-safe calls until exec.
 [[noreturn]] void StartProgram(const char* folder, int input, int output, int errors, char** argv,
-                               char** envp) {
+                               char** envp, bool permissionsBind) {
     if (*folder != '\0' && chdir(folder) != 0) {
         _exit(127);
+    }
+    // Out of the bounding set, root's capabilities to pass by permissions are
+    // not given back at exec; for anyone else there is nothing to drop.
+    if (permissionsBind && geteuid() == 0 &&
+        (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+         prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0)) {
+        _exit(126);
     }
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
@@ -98,7 +107,8 @@ BatchProcess::BatchProcess(const BatchCall& call, Errors errors)
     }
     pid_ = fork();
     if (pid_ == 0) {
-        StartProgram(call.workingFolder.c_str(), input, output, errorFile, argv.data(), envp.data());
+        StartProgram(call.workingFolder.c_str(), input, output, errorFile, argv.data(), envp.data(),
+                     call.permissionsBind);
     }
     EXPECT_GT(pid_, 0) << std::strerror(errno);
     close(input);

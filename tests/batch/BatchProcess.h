@@ -27,6 +27,9 @@ struct BatchCall {
     std::string workingFolder;            // where it runs; empty: where the test runs
     int outputDescriptor = -1;            // standard output as it is (a pipe, say), when not -1
     int errorDescriptor = -1;             // standard error as it is, when not -1
+    // File permissions bind the program even when the tests run as root: it
+    // starts without the capabilities that override them.
+    bool permissionsBind = false;
 };
 
 // vornalis-batch started in the background, standard input empty, standard

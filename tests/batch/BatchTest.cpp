@@ -277,6 +277,38 @@ TEST(Batch, NegativeCreepIsBadUsageThatSaysSo) {
     }
 }
 
+// A creep wider than the narrowest page would push that page out of its spread
+// on the innermost sheet; one as wide as it is still a creep the pages take.
+TEST(Batch, CreepWiderThanTheNarrowestPageIsBadUsage) {
+    ScratchFolder source;
+    fixtures::WriteBooklet(source.path(), 8); // p00.bmp, p03.bmp and p06.bmp are 4 pixels wide
+    struct Case {
+        Arguments options;
+        std::string problem; // empty when the run goes ahead
+    };
+    const Case cases[] = {
+        {{"--creep=5"}, "--creep is wider than the narrowest page, p00.bmp, 4 pixels wide: 5 pixels"},
+        // 1 mm at 254 dpi is 10 pixels.
+        {{"--dpi=254", "--creep=1mm"},
+         "--creep is wider than the narrowest page, p00.bmp, 4 pixels wide: 10 pixels"},
+        {{"--creep=4"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        ScratchFolder destination;
+        Arguments arguments = c.options;
+        arguments.insert(arguments.end(), {"-q", source.text(), destination.text()});
+        const BatchResult result = RunBatch(arguments);
+        if (c.problem.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.rfind("vornalis-batch: " + c.problem + "\nUsage: ", 0), 0u) << result.err;
+        EXPECT_TRUE(fs::is_empty(destination.path()));
+    }
+}
+
 TEST(Batch, PaddedListShowsEachBlankInItsPlaceAndCountsIt) {
     ScratchFolder source;
     fixtures::WriteBooklet(source.path(), 6);

@@ -227,6 +227,26 @@ TEST(JpegDecode, ATruncatedFileDecodesWithWhatTheDecoderFillsIn) {
     EXPECT_NEAR(page.Row(0)[2], 40, 3);
 }
 
+// The decoder says when it had to fill in; a whole file, and one with bytes
+// after its end, decode without a word.
+TEST(JpegDecode, TellsWhatTheDecoderWarnedOf) {
+    const auto whole = EncodeJpeg(ColourRecipe(64, 64));
+    const std::vector<std::uint8_t> half(whole.begin(),
+                                         whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    Raster page;
+    const DecodeWarning cut = DecodeJpeg(half, page);
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->starts_with("Premature end of JPEG file")) << *cut;
+    // Damaged entropy-coded data: the middle of the scan overwritten with a marker.
+    std::vector<std::uint8_t> damaged = whole;
+    damaged[damaged.size() / 2] = 0xFF;
+    damaged[damaged.size() / 2 + 1] = 0xD0;
+    const DecodeWarning corrupt = DecodeJpeg(damaged, page);
+    ASSERT_TRUE(corrupt);
+    EXPECT_TRUE(corrupt->starts_with("Corrupt JPEG data")) << *corrupt;
+    EXPECT_FALSE(DecodeJpeg(whole, page));
+}
+
 TEST(JpegDecode, OrientationMetadataIsNotApplied) {
     JpegRecipe recipe = ColourRecipe(24, 8);
     recipe.rotatedByExif = true;

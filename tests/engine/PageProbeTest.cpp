@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct PageFormat {
     std::string extension;
     std::optional<PageHeader> (*probe)(std::span<const std::uint8_t>);
-    void (*decode)(const Bytes&, Raster&);
+    std::function<void(const Bytes&, Raster&)> decode;
 };
 
 const PageFormat kFormats[] = {

@@ -362,6 +362,44 @@ TEST(ComposeSpread, ColourPageBesideAGreyPaletteTurnsToTheNearestGreys) {
     }
 }
 
+// Only a colour the left page's table lacks is lost to it: a grey page beside
+// grey levels, or palette colours the table holds, lose nothing.
+TEST(LosesColour, WhenTheRightPageHoldsAColourTheLeftTableLacks) {
+    const auto grey = [](int x, int y) {
+        const int level = (x * 40 + y) & 255;
+        return Color{level, level, level};
+    };
+    const auto paletteLeft = [] {
+        Raster left = MakeRaster(4, 4, 8, [](int, int) { return Color{0, 0, 0}; });
+        left.colorTable = {{10, 20, 30, 0}, {255, 255, 255, 0}, {0, 0, 200, 0}};
+        return left;
+    };
+    struct Case {
+        std::string name;
+        Raster left;
+        Raster right;
+        bool loses;
+    };
+    Raster greyLeft = MakeRaster(4, 4, 8, [](int, int) { return Color{0, 0, 0}; });
+    greyLeft.colorTable = GreyTable(236);
+    Raster paletteRight = MakeRaster(3, 4, 4, [](int x, int) { return Color{x, 0, 0}; });
+    paletteRight.colorTable = {{10, 20, 30, 0}, {0, 0, 200, 0}, {255, 255, 255, 0}};
+    Raster otherPaletteRight = paletteRight;
+    otherPaletteRight.colorTable[1] = {0, 200, 0, 0};
+    const Case cases[] = {
+        {"colour beside grey levels", greyLeft, MakeRaster(5, 4, 24, Gradient), true},
+        {"16-bit colour beside grey levels", greyLeft, MakeRaster(5, 4, 16, Gradient), true},
+        {"grey beside grey levels", greyLeft, MakeRaster(5, 4, 24, grey), false},
+        {"palette colours the table holds", paletteLeft(), paletteRight, false},
+        {"a palette colour the table lacks", paletteLeft(), otherPaletteRight, true},
+        {"colour beside true colour", MakeRaster(4, 4, 24, Gradient), MakeRaster(5, 4, 24, OtherGradient),
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LosesColour(c.left, c.right), c.loses) << c.name;
+    }
+}
+
 // Palette spreads of every depth: the right page's pixels take the nearest
 // colour of the spread's table, lowest index on a tie, and the fill is the
 // table's nearest to white.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,33 @@ TEST(MakeSpreadSide, PagesDecodedIntoTheirPlacesMakeTheSpreadOfThePageRasters) {
             EXPECT_EQ(side.areas.leftWidth, leftPage.width) << what;
             EXPECT_EQ(side.areas.rightStart, leftPage.width + c.gutter) << what;
             EXPECT_EQ(side.areas.rightWidth, expected.width - leftPage.width - c.gutter) << what;
+        }
+    }
+}
+
+// A colour JPEG page cut short in its scan lies in its place in the spread as
+// far as it decodes, and the spread warns of it.
+TEST(MakeSpreadSide, WarnsOfAPageDecodedIntoItsPlaceAsFarAsItWent) {
+    fixtures::ScratchFolder source;
+    WriteMixedPages(source.path());
+    const std::vector<std::uint8_t> whole = fixtures::EncodeJpeg(fixtures::ColourRecipe(32, 32));
+    const std::uint8_t startOfScan[] = {0xFF, 0xDA};
+    const auto scan = std::search(whole.begin(), whole.end(), std::begin(startOfScan), std::end(startOfScan));
+    ASSERT_NE(scan, whole.end());
+    WriteFile(source.path() / "g.jpg", {whole.begin(), scan + (whole.end() - scan) / 2});
+    const std::vector<std::string> pages{"a.png", "g.jpg", "b.png", "c.jpg"};
+    const SpreadRecipe recipe{pages, source.text(), PadPages(4, PagePadding::None), Binding::right, 3};
+    SpreadRasters rasters;
+    for (std::size_t spread = 0; spread < 2; ++spread) {
+        const SpreadSide side = MakeSpreadSide(rasters, recipe, spread);
+        ExpectSameSpread(*side.raster, ComposedFromPages(recipe, spread), "spread " + std::to_string(spread));
+        const bool holdsTheCutPage = PlaceSpread(4, 0, spread, Binding::right).pages.left == 1 ||
+                                     PlaceSpread(4, 0, spread, Binding::right).pages.right == 1;
+        ASSERT_EQ(side.warnings.size(), holdsTheCutPage ? 1u : 0u) << "spread " << spread;
+        if (holdsTheCutPage) {
+            EXPECT_EQ(side.warnings[0].kind, RunWarning::Kind::damagedPage);
+            EXPECT_EQ(side.warnings[0].spreadIndex, spread);
+            EXPECT_EQ(side.warnings[0].pages, std::vector<std::string>{"g.jpg"});
         }
     }
 }

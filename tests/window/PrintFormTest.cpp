@@ -134,6 +134,7 @@ private slots:
     void pageArrangementReachesTheRun_data();
     void pageArrangementReachesTheRun();
     void splitDoublePageSpreadsMakeTheirOwnSheets();
+    void halvesThatDoNotFaceAreWarnedOf();
     void signaturesPairThePagesOfEachGroup();
     void testSheetButtonWritesTheTestSheet();
     void cancelledPdfBrowseChangesNothing();
@@ -551,6 +552,7 @@ void PrintFormTest::splitDoublePageSpreadsMakeTheirOwnSheets() {
     QVERIFY(Find<QWidget>(printForm, "Edit_Kasane")->isEnabled());
     QCOMPARE(Items(window.Get<QListWidget>("List_A")), QStringList({"1a", "1b", "2a", "2b"}));
     QCOMPARE(sheets->SheetCount(), std::size_t{2});
+    QVERIFY(Find<QLabel>(printForm, "Label_Chui")->isHidden());
     QVERIFY2(steps->toPlainText().startsWith(Text("8ページの冊子を用紙2枚に")),
              qPrintable(steps->toPlainText()));
     // Right binding: the right half is read first, so it is the right page of the centre spread.
@@ -590,6 +592,32 @@ void PrintFormTest::splitDoublePageSpreadsMakeTheirOwnSheets() {
              qPrintable(cause));
     QVERIFY(QDir(untouched.path()).entryList(QDir::Files).isEmpty());
     QTRY_VERIFY(!sheets->Spreads()[3].failure.isEmpty());
+}
+
+// A double-page image third of seven files is split onto reading pages 3
+// and 4, the two sides of one leaf: the window says so, and how to mend it.
+void PrintFormTest::halvesThatDoNotFaceAreWarnedOf() {
+    Window window;
+    QVERIFY(window.Show());
+    QTemporaryDir source;
+    WritePages(source.path(), 7);
+    QImage wide(60, 40, QImage::Format_RGB32);
+    wide.fill(Qt::darkGreen);
+    QVERIFY(wide.save(QDir(source.path()).filePath(QStringLiteral("p03.png"))));
+    window.ChooseSource(source.path());
+    TForm2* printForm = OpenPrintForm(window);
+    auto* warning = Find<QLabel>(printForm, "Label_Chui");
+    QVERIFY(warning->isHidden());
+
+    SetControls(window, printForm, {"Box_Bunkatsu=1"});
+    QVERIFY(!warning->isHidden());
+    QCOMPARE(warning->text(),
+             Text("p03.png の左右の半分は 3・4 ページ目になり、開いたときに向かい合いません。"
+                  "その前に白紙のページを1枚足すと 4・5 ページ目になり、向かい合います。"));
+    QCOMPARE(Find<SheetsView>(printForm, "Preview_Sheets")->SheetCount(), std::size_t{2});
+
+    SetControls(window, printForm, {"Box_Bunkatsu=0"});
+    QVERIFY(warning->isHidden());
 }
 
 // Sixteen pages in signatures of two sheets: each group of eight pages is

@@ -168,11 +168,21 @@ public:
 
 } // namespace
 
-void DecodeJpeg(const std::vector<std::uint8_t>& file, Raster& page) {
+DecodeWarning DecodeJpeg(const std::vector<std::uint8_t>& file, Raster& page) {
     JpegSession session;
     if (!DecodeGuarded(session.context, file, page)) {
         throw EngineError(session.context.message);
     }
+    const long warnings = session.context.manager.num_warnings;
+    if (warnings == 0) {
+        return std::nullopt;
+    }
+    std::string warning = session.context.firstWarning;
+    if (warnings > 1) {
+        warning += " (and " + std::to_string(warnings - 1) + " more " +
+                   (warnings > 2 ? "warnings" : "warning") + ")";
+    }
+    return warning;
 }
 
 } // namespace vornalis

@@ -10,14 +10,24 @@ namespace {
     std::longjmp(trap->jump, 1);
 }
 
-void IgnoreMessage(j_common_ptr, int) {}
+// Level -1 is a warning; higher levels are traces.
+void OnMessage(j_common_ptr info, int level) {
+    if (level >= 0) {
+        return;
+    }
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    if (info->err->num_warnings == 0) {
+        (*info->err->format_message)(info, trap->firstWarning);
+    }
+    ++info->err->num_warnings;
+}
 
 } // namespace
 
 jpeg_error_mgr* InstallJpegErrorTrap(JpegErrorTrap& trap) {
     jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);
     manager->error_exit = OnFatalError;
-    manager->emit_message = IgnoreMessage;
+    manager->emit_message = OnMessage;
     return manager;
 }
 

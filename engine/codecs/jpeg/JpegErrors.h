@@ -11,12 +11,14 @@ namespace vornalis {
 // with setjmp(trap.jump). A fatal error must not return to the library, and no
 // C++ exception may unwind through its C frames, so the error keeps libjpeg's
 // message and jumps back to the guard. Warnings (corrupt or truncated data the
-// decoder fills in) and traces are dropped. Plain data: a longjmp must not
-// skip a destructor.
+// decoder fills in) are counted in the manager's num_warnings, the first one's
+// message kept; traces are dropped. Plain data: a longjmp must not skip a
+// destructor.
 struct JpegErrorTrap {
     jpeg_error_mgr manager{}; // first, so that libjpeg's err pointer leads back to the trap
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
+    char firstWarning[JMSG_LENGTH_MAX] = {};
 };
 
 // Sets up the trap and returns the manager to put in a libjpeg structure's err.
