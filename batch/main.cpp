@@ -387,6 +387,15 @@ std::string SpreadName(const std::vector<std::string>& nameList, std::size_t spr
                                          : "number " + std::to_string(spreadIndex + 1);
 }
 
+// Why the spread failed, the name the cause starts with quoted as names are.
+std::string FailureCause(const JoinFailure& failure) {
+    const std::string& name = failure.subjectName;
+    if (name.empty() || !failure.cause.starts_with(name + ": ")) {
+        return failure.cause;
+    }
+    return Shown(name) + failure.cause.substr(name.size());
+}
+
 // A run that stopped before its first spread did not start: nothing was written.
 void RefuseEarlyStop(const JoinOutcome& outcome, const std::vector<std::string>& nameList) {
     if (outcome.earlyStop == EarlyStop::destinationBusy) {
@@ -394,7 +403,7 @@ void RefuseEarlyStop(const JoinOutcome& outcome, const std::vector<std::string>&
     }
     if (outcome.earlyStop == EarlyStop::spreadRefused && outcome.failure) {
         throw RunRefusal{"spread " + SpreadName(nameList, outcome.failure->spreadIndex) +
-                         " cannot be made: " + outcome.failure->cause};
+                         " cannot be made: " + FailureCause(*outcome.failure)};
     }
 }
 
@@ -430,7 +439,7 @@ int JoinFolder(const CommandLine& line) {
     std::ostream& closing = settings.print.pdfToStandardOutput ? std::cerr : std::cout;
     if (const auto& failure = outcome.failure) {
         WriteErrorLine("spread " + SpreadName(settings.nameList, failure->spreadIndex) +
-                       " failed: " + failure->cause);
+                       " failed: " + FailureCause(*failure));
         closing << kRunFailedText << '\n';
     } else {
         ReportExtraFailure("preview", outcome.previewFailure);

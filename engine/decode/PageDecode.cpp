@@ -34,10 +34,10 @@ DecodeWarning AFAssign(Raster& Image_O, const std::vector<std::string>& pageList
         // A page changed while it was read may be whole when read again: it is
         // not said to be one that cannot be decoded.
         if (std::string_view(error.what()) == kFileChangedText) {
-            throw EngineError(entry + ": " + error.what());
+            throw EngineError({ErrorSubject::Kind::page, entry}, error.what());
         }
-        throw EngineError(entry + ": " + std::string(format->name) +
-                          " page cannot be decoded: " + error.what());
+        throw EngineError({ErrorSubject::Kind::page, entry},
+                          std::string(format->name) + " page cannot be decoded: " + error.what());
     }
     try {
         return format->decode(pageFile, Image_O);

@@ -48,6 +48,18 @@ std::string CurrentExceptionMessage() {
     }
 }
 
+// The name the exception being handled is about, when it is an engine error
+// about a page, spread or file; empty otherwise.
+std::string CurrentExceptionSubject() {
+    try {
+        throw;
+    } catch (const EngineError& error) {
+        return error.Subject().name;
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 std::vector<std::string> PageFiles(const JoinSettings& settings) {
@@ -224,7 +236,7 @@ private:
             }
             return true;
         } catch (...) {
-            RecordFailure(0, CurrentExceptionMessage());
+            RecordCurrentFailure(0);
             return false;
         }
     }
@@ -246,7 +258,7 @@ private:
             }
         } catch (...) {
             if (workers.empty()) {
-                RecordFailure(0, CurrentExceptionMessage());
+                RecordCurrentFailure(0);
             }
         }
     }
@@ -284,7 +296,7 @@ private:
                 rasters = SpreadRasters();
                 RecordFailure(i, MemoryShortText(needs_[i].Total(), MemoryAtHand(ReadMemoryFigures())));
             } catch (...) {
-                RecordFailure(i, CurrentExceptionMessage());
+                RecordCurrentFailure(i);
             }
             spreadFinished_.notify_all();
         }
@@ -332,8 +344,8 @@ private:
             try {
                 needs_.push_back(EstimateSpread(recipe_, i));
                 RefuseBeyondBounds(needs_[i]);
-            } catch (const EngineError& error) {
-                RecordFailure(i, error.what());
+            } catch (const EngineError&) {
+                RecordCurrentFailure(i);
                 return true;
             }
             if (const auto oversized = OversizedSpread(recipe_, i, needs_[i])) {
@@ -379,7 +391,7 @@ private:
                     return;
                 }
             } catch (...) {
-                RecordFailure(i, CurrentExceptionMessage());
+                RecordCurrentFailure(i);
                 return;
             }
         }
@@ -416,15 +428,20 @@ private:
     }
 
     // Keeps the earliest failure: the one a run making spreads one by one would meet.
-    void RecordFailure(std::size_t i, std::string cause) {
+    void RecordFailure(std::size_t i, std::string cause, std::string subjectName = {}) {
         {
             std::lock_guard lock(mutex_);
             stopTaking_ = true;
             if (!outcome_.failure || i < outcome_.failure->spreadIndex) {
-                outcome_.failure = JoinFailure{i, std::move(cause)};
+                outcome_.failure = JoinFailure{i, std::move(cause), std::move(subjectName)};
             }
         }
         roomAhead_.notify_all();
+    }
+
+    // Spread i failed by the exception being handled.
+    void RecordCurrentFailure(std::size_t i) {
+        RecordFailure(i, CurrentExceptionMessage(), CurrentExceptionSubject());
     }
 
     // The preview sheet of every spread, written as a spread is.

@@ -93,10 +93,13 @@ public:
     virtual void Warned(const RunWarning& /*warning*/) {}
 };
 
-// The spread that ended a run, and why: the error's message, for the command line.
+// The spread that ended a run, and why: the error's message, for the command
+// line, and the page, spread or file it is about, which the message starts
+// with ("<name>: <reason>"); empty when it names none first.
 struct JoinFailure {
     std::size_t spreadIndex = 0;
     std::string cause;
+    std::string subjectName;
 };
 
 // Why a run wrote nothing at all, when it stopped before its first spread.

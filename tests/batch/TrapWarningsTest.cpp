@@ -12,7 +12,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -183,13 +182,9 @@ Names AllWarnings(const std::string& err) {
     return warnings;
 }
 
-// A file the engine's JPEG encoder wrote, cut off half way through its image data.
 void WriteCutJpeg(const fs::path& file) {
-    const std::vector<std::uint8_t> whole = fixtures::JpegPage(64, 64);
-    const std::uint8_t startOfScan[] = {0xFF, 0xDA};
-    const auto scan = std::search(whole.begin(), whole.end(), std::begin(startOfScan), std::end(startOfScan));
-    ASSERT_NE(scan, whole.end());
-    fixtures::WriteBytes(file, std::string(whole.begin(), scan + (whole.end() - scan) / 2));
+    const std::vector<std::uint8_t> cut = fixtures::CutJpegPage(64, 64);
+    fixtures::WriteBytes(file, std::string(cut.begin(), cut.end()));
 }
 
 void WriteGreyJpeg(const fs::path& file) {
@@ -389,6 +384,24 @@ TEST(RunWarnings, NamesOnATerminalShowTheirControlCharactersEscaped) {
         EXPECT_NE(piped.err.find(warningOf(c.name) + "\n"), std::string::npos) << piped.err;
     }
     EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+}
+
+// A failure names its page as every other line does.
+TEST(RunWarnings, AFailedPageIsNamedEscapedOnATerminal) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 3);
+    fixtures::WriteBytes(source.path() / "p\x1b[2J.png", "no PNG at all");
+    BatchCall call;
+    call.arguments = {"-q", source.text(), destination.text()};
+    BatchProcess onTerminal(call, BatchProcess::Errors::terminal);
+    const BatchResult shown = onTerminal.Wait();
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_NE(shown.err.find(" failed: $'p\\033[2J.png': PNG page cannot be decoded: "), std::string::npos)
+        << shown.err;
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+    const BatchResult piped = RunBatch(call);
+    EXPECT_NE(piped.err.find(" failed: p\x1b[2J.png: PNG page cannot be decoded: "), std::string::npos)
+        << piped.err;
 }
 
 } // namespace

@@ -36,6 +36,15 @@ public:
         Record("started " + std::to_string(spreadIndex) + " " + tmpFileName);
     }
     void SpreadWritten(std::size_t spreadIndex) override { Record("written " + std::to_string(spreadIndex)); }
+    void Warned(const RunWarning& warning) override {
+        static const char* const kKinds[] = {"damaged", "reduced", "oversized"};
+        std::string event =
+            "warned " + std::to_string(warning.spreadIndex) + " " + kKinds[static_cast<int>(warning.kind)];
+        for (const std::string& page : warning.pages) {
+            event += " " + page;
+        }
+        Record(event);
+    }
 
     Names events;
     std::function<void(const std::string& event)> onEvent;
@@ -110,6 +119,37 @@ void ExpectSpread(const fs::path& file, const ShownPage& leftPage, const ShownPa
             }
             ASSERT_EQ(spread.At(x, y), expected) << "pixel " << x << "," << y;
         }
+    }
+}
+
+// What the headers show is told before the first spread; what decoding meets
+// is told with its spread, in spread order whatever the number of workers.
+// Under right binding spread 1 has page 6 on the left and page 1 on the right.
+TEST(RunJoin, TellsItsWarningsInSpreadOrder) {
+    ScratchFolder source, destination;
+    fixtures::WriteBooklet(source.path(), 8);
+    fs::remove(source.path() / "p01.bmp");
+    const std::vector<std::uint8_t> cut = fixtures::CutJpegPage(64, 64);
+    fixtures::WriteBytes(source.path() / "p01.jpg", std::string(cut.begin(), cut.end()));
+    fixtures::WriteSolidPage(source.path() / "p03.bmp", 1, 40, 200, {});
+    const Names expected = {"warned 3 oversized p04.bmp p03.bmp",
+                            "started 0 1a",
+                            "written 0",
+                            "started 1 1b",
+                            "warned 1 damaged p01.jpg",
+                            "written 1",
+                            "started 2 2a",
+                            "written 2",
+                            "started 3 2b",
+                            "written 3"};
+    for (const unsigned workers : {1u, 4u}) {
+        SCOPED_TRACE(workers);
+        JoinSettings settings = SettingsFor(source, destination.text());
+        settings.maxWorkers = workers;
+        RecordingObserver observer;
+        const JoinOutcome outcome = RunJoin(settings, 0, observer);
+        EXPECT_FALSE(outcome.failure) << FailureCause(outcome);
+        EXPECT_EQ(observer.events, expected);
     }
 }
 

@@ -130,7 +130,7 @@ struct StreamCase {
 };
 
 // Streams of a few megabytes: several batches of chunks on one and two threads,
-// one batch cut in three and eight on more.
+// one batch of many chunks on more.
 std::vector<StreamCase> StreamCases() {
     return {
         {"photo", PhotoLike(1100, 700)},
@@ -153,7 +153,7 @@ TEST(Level7Deflate, GivesZlibsBytesOnAnyNumberOfThreads) {
     }
 }
 
-// Batches of eight chunks one after another, and bytes that come a few or
+// Batches of many chunks one after another, and bytes that come a few or
 // one at a time.
 TEST(Level7Deflate, GivesZlibsBytesWhateverPiecesTheStreamComesIn) {
     const Bytes large = PhotoLike(2000, 1500);

@@ -87,7 +87,7 @@ public:
                 gate.acquire();
             }
             if (fail && i == 1) {
-                outcome.failure = vornalis::JoinFailure{i, "the test's failure"};
+                outcome.failure = vornalis::JoinFailure{i, "the test's failure", {}};
                 return outcome;
             }
             observer.SpreadWritten(i);

@@ -1,5 +1,7 @@
 #include "codecs/png/ChunkedParse.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -8,31 +10,31 @@ namespace vornalis {
 
 namespace {
 
-// Runs work(0) .. work(count - 1), on a thread each but the first, which runs
-// here; a thread that cannot be started leaves its work to this one. The
-// first exception raised is raised again here once every thread is done.
-template <class Work> void RunInParallel(std::size_t count, Work&& work) {
+// Runs work(0) .. work(count - 1), each on whichever of `workers` threads is
+// free, one of them this one; a thread that cannot be started leaves its
+// share to the others. The first exception raised is raised again here once
+// every thread is done.
+template <class Work> void RunInParallel(std::size_t count, std::size_t workers, Work&& work) {
     std::vector<std::exception_ptr> failures(count);
-    const auto guarded = [&](std::size_t k) {
-        try {
-            work(k);
-        } catch (...) {
-            failures[k] = std::current_exception();
+    std::atomic<std::size_t> next{0};
+    const auto drain = [&] {
+        for (std::size_t k = next++; k < count; k = next++) {
+            try {
+                work(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
         }
     };
     std::vector<std::thread> threads;
-    std::vector<std::size_t> leftOver;
-    for (std::size_t k = 1; k < count; ++k) {
+    for (std::size_t t = 1; t < std::min(workers, count); ++t) {
         try {
-            threads.emplace_back(guarded, k);
+            threads.emplace_back(drain);
         } catch (const std::system_error&) {
-            leftOver.push_back(k);
+            break;
         }
     }
-    guarded(0);
-    for (const std::size_t k : leftOver) {
-        guarded(k);
-    }
+    drain();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -45,33 +47,54 @@ template <class Work> void RunInParallel(std::size_t count, Work&& work) {
 
 } // namespace
 
+std::unique_ptr<LazyParser> ParserPool::Take() {
+    if (spare_.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<LazyParser> parser = std::move(spare_.back());
+    spare_.pop_back();
+    return parser;
+}
+
+void ParserPool::Give(std::unique_ptr<LazyParser> parser) {
+    spare_.push_back(std::move(parser));
+}
+
 std::unique_ptr<LazyParser> ParseInChunks(std::unique_ptr<LazyParser> carrier, const StreamWindow& window,
-                                          const std::vector<std::uint64_t>& cuts,
-                                          const SymbolOutput& output) {
+                                          const std::vector<std::uint64_t>& cuts, const SymbolOutput& output,
+                                          unsigned threads, ParserPool* pool) {
     const std::size_t count = cuts.size() - 1;
+    const std::size_t workers = threads == 0 ? count : threads;
     std::vector<std::unique_ptr<LazyParser>> parsers(count);
     parsers[0] = std::move(carrier);
-    // Where each chunk's own parse got to, and where its matches ended.
+    for (std::size_t k = 1; k < count && pool != nullptr; ++k) {
+        parsers[k] = pool->Take();
+    }
+    // Where each chunk's own parse got to; its parser keeps where its matches ended.
     std::vector<std::uint64_t> reached(count);
-    std::vector<std::vector<MatchEnd>> matchEnds(count);
-    RunInParallel(count, [&](std::size_t k) {
+    RunInParallel(count, workers, [&](std::size_t k) {
         if (k > 0) {
-            parsers[k] = std::make_unique<LazyParser>(window, cuts[k]);
+            if (parsers[k]) {
+                parsers[k]->Restart(window, cuts[k]);
+            } else {
+                parsers[k] = std::make_unique<LazyParser>(window, cuts[k]);
+            }
         }
         parsers[k]->ParseUntil(cuts[k + 1], k > 0);
         reached[k] = parsers[k]->Position();
-        matchEnds[k] = std::move(parsers[k]->matchEnds);
-        parsers[k]->matchEnds.clear();
     });
+    const auto matchEnds = [&](std::size_t k) -> const std::vector<MatchEnd>& {
+        return parsers[k]->matchEnds;
+    };
 
     // Each parse carries on into the next chunk until the two meet, all at once.
     std::vector<MatchEnd> meetings(count);
     std::vector<char> met(count, 0);
     if (count > 1) {
-        RunInParallel(count - 1, [&](std::size_t i) {
+        RunInParallel(count - 1, workers, [&](std::size_t i) {
             const std::size_t k = i + 1;
             met[k] =
-                parsers[k - 1]->ParseUntilMeeting(cuts[k], matchEnds[k], reached[k], meetings[k]) ? 1 : 0;
+                parsers[k - 1]->ParseUntilMeeting(cuts[k], matchEnds(k), reached[k], meetings[k]) ? 1 : 0;
         });
     }
 
@@ -87,7 +110,7 @@ std::unique_ptr<LazyParser> ParseInChunks(std::unique_ptr<LazyParser> carrier, c
     for (std::size_t k = 1; k < count; ++k) {
         MatchEnd meeting = meetings[k];
         const bool meets = current == k - 1 ? met[k] != 0
-                                            : parsers[current]->ParseUntilMeeting(cuts[k], matchEnds[k],
+                                            : parsers[current]->ParseUntilMeeting(cuts[k], matchEnds(k),
                                                                                   reached[k], meeting);
         if (meets) {
             hand();
@@ -100,6 +123,12 @@ std::unique_ptr<LazyParser> ParseInChunks(std::unique_ptr<LazyParser> carrier, c
     }
     hand();
     parsers[current]->symbols.clear();
+    parsers[current]->matchEnds.clear();
+    for (std::size_t k = 0; k < count && pool != nullptr; ++k) {
+        if (k != current && parsers[k]) {
+            pool->Give(std::move(parsers[k]));
+        }
+    }
     return std::move(parsers[current]);
 }
 

@@ -22,6 +22,11 @@ constexpr unsigned kMaxLazy = 32;
 constexpr unsigned kNiceLength = 128;
 constexpr unsigned kMaxChain = 256;
 constexpr std::size_t kTooFar = 4096;
+// Entries are 16 bits wide and count from a base that moves on by a window's
+// size once the position is this far past it. The entries that the move
+// clears are then further back than any match may reach, and those made
+// before the next move (up to a match's length past the position) still fit.
+constexpr auto kSlidePoint = static_cast<std::ptrdiff_t>(kWindowSize + kMaxDistance);
 
 unsigned HashOf(const std::uint8_t* bytes) {
     return ((unsigned{bytes[0]} << 10) ^ (unsigned{bytes[1]} << 5) ^ bytes[2]) & kHashMask;
@@ -63,10 +68,11 @@ void LazyParser::Restart(const StreamWindow& window, std::uint64_t start) {
     matchAvailable_ = false;
     matchLength_ = kMinMatch - 1;
     matchStart_ = 0;
-    // Position 0 of a window stands for no entry: it is the stream's first
+    // The entry 0 of a window stands for no entry: it is the stream's first
     // byte, which zlib never matches, or lies too far back to match. The last
     // two bytes of a stream start no string.
     const std::size_t first = pos_ > kWindowSize ? pos_ - kWindowSize : 0;
+    base_ = static_cast<std::ptrdiff_t>(first);
     const std::size_t end = std::min(pos_, window.size > kMinMatch - 1 ? window.size - (kMinMatch - 1) : 0);
     for (std::size_t p = first; p < end; ++p) {
         Insert(p);
@@ -74,27 +80,34 @@ void LazyParser::Restart(const StreamWindow& window, std::uint64_t start) {
 }
 
 void LazyParser::MoveTo(const StreamWindow& window) {
-    const auto shift = static_cast<std::uint32_t>(window.origin - window_.origin);
-    const auto slide = [shift](std::uint32_t& entry) { entry = entry > shift ? entry - shift : 0; };
-    std::for_each(head_.begin(), head_.end(), slide);
-    std::for_each(previous_.begin(), previous_.end(), slide);
+    const auto shift = static_cast<std::size_t>(window.origin - window_.origin);
     pos_ -= shift;
+    base_ -= static_cast<std::ptrdiff_t>(shift);
     matchStart_ = matchStart_ > shift ? matchStart_ - shift : 0;
     window_ = window;
 }
 
-std::uint32_t LazyParser::Insert(std::size_t position) {
+LazyParser::Entry LazyParser::Insert(std::size_t position) {
     const unsigned hash = HashOf(window_.bytes + position);
-    std::uint32_t& slot = previous_[(window_.origin + position) & kWindowMask];
+    Entry& slot = previous_[(window_.origin + position) & kWindowMask];
     slot = head_[hash];
-    head_[hash] = static_cast<std::uint32_t>(position);
+    head_[hash] = static_cast<Entry>(static_cast<std::ptrdiff_t>(position) - base_);
     return slot;
+}
+
+void LazyParser::Slide() {
+    const auto slide = [](Entry& entry) {
+        entry = static_cast<Entry>(entry > kWindowSize ? entry - kWindowSize : 0);
+    };
+    std::for_each(head_.begin(), head_.end(), slide);
+    std::for_each(previous_.begin(), previous_.end(), slide);
+    base_ += static_cast<std::ptrdiff_t>(kWindowSize);
 }
 
 // The longest match for the bytes at position along the hash chain from
 // candidate, if longer than the match held back (else that one's length);
 // zlib's chain walk, so that among matches of one length the nearest wins.
-unsigned LazyParser::LongestMatch(std::size_t position, std::uint32_t candidate, unsigned heldLength,
+unsigned LazyParser::LongestMatch(std::size_t position, Entry candidate, unsigned heldLength,
                                   std::size_t lookahead) {
     const unsigned maxLength = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, lookahead));
     if (heldLength >= maxLength) {
@@ -102,19 +115,22 @@ unsigned LazyParser::LongestMatch(std::size_t position, std::uint32_t candidate,
     }
     unsigned chain = heldLength >= kGoodLength ? kMaxChain / 4 : kMaxChain;
     const unsigned nice = std::min(kNiceLength, maxLength);
-    const auto limit = static_cast<std::uint32_t>(position > kMaxDistance ? position - kMaxDistance : 0);
+    const auto farthest = static_cast<std::ptrdiff_t>(position > kMaxDistance ? position - kMaxDistance : 0);
+    const auto limit = static_cast<Entry>(std::max<std::ptrdiff_t>(farthest - base_, 0));
     const std::uint8_t* const bytes = window_.bytes;
-    const std::uint32_t* const previous = previous_.data();
-    const auto originMask = static_cast<std::uint32_t>(window_.origin & kWindowMask);
+    const std::ptrdiff_t base = base_;
+    const Entry* const previous = previous_.data();
+    const auto baseMask =
+        static_cast<unsigned>((window_.origin + static_cast<std::uint64_t>(base)) & kWindowMask);
     const std::uint8_t* const scan = bytes + position;
     std::uint16_t scanStart = 0;
     std::memcpy(&scanStart, scan, 2);
     unsigned best = heldLength;
     std::uint16_t scanEnd = 0;
     std::memcpy(&scanEnd, scan + best - 1, 2);
-    std::uint32_t bestStart = matchStart_;
+    std::size_t bestStart = matchStart_;
     do {
-        const std::uint8_t* const match = bytes + candidate;
+        const std::uint8_t* const match = bytes + (base + candidate);
         std::uint16_t matchEnd = 0;
         std::uint16_t matchStart = 0;
         std::memcpy(&matchEnd, match + best - 1, 2);
@@ -124,14 +140,14 @@ unsigned LazyParser::LongestMatch(std::size_t position, std::uint32_t candidate,
         }
         const unsigned length = CommonLength(scan, match, maxLength);
         if (length > best) {
-            bestStart = candidate;
+            bestStart = static_cast<std::size_t>(base + candidate);
             best = length;
             if (length >= nice) {
                 break;
             }
             std::memcpy(&scanEnd, scan + best - 1, 2);
         }
-    } while ((candidate = previous[(candidate + originMask) & kWindowMask]) > limit && --chain != 0);
+    } while ((candidate = previous[(candidate + baseMask) & kWindowMask]) > limit && --chain != 0);
     matchStart_ = bestStart;
     return best;
 }
@@ -141,12 +157,17 @@ void LazyParser::Parse(std::size_t stop, AtMatchEndFunction&& atMatchEnd) {
     const std::uint8_t* bytes = window_.bytes;
     const std::size_t size = window_.size;
     while (pos_ < stop) {
+        if (static_cast<std::ptrdiff_t>(pos_) - base_ > kSlidePoint) {
+            Slide();
+        }
         const std::size_t lookahead = size - pos_;
-        const std::uint32_t hashHead = lookahead >= kMinMatch ? Insert(pos_) : 0;
+        const Entry hashHead = lookahead >= kMinMatch ? Insert(pos_) : 0;
         const unsigned heldLength = matchLength_;
-        const std::uint32_t heldStart = matchStart_;
+        const std::size_t heldStart = matchStart_;
         matchLength_ = kMinMatch - 1;
-        if (hashHead != 0 && heldLength < kMaxLazy && pos_ - hashHead <= kMaxDistance) {
+        if (hashHead != 0 && heldLength < kMaxLazy &&
+            static_cast<std::ptrdiff_t>(pos_) - (base_ + hashHead) <=
+                static_cast<std::ptrdiff_t>(kMaxDistance)) {
             matchLength_ = LongestMatch(pos_, hashHead, heldLength, lookahead);
             if (matchLength_ == kMinMatch && pos_ - matchStart_ > kTooFar) {
                 matchLength_ = kMinMatch - 1;

@@ -80,18 +80,24 @@ public:
     std::vector<MatchEnd> matchEnds;
 
 private:
+    // A chain entry: a position less base_, 0 standing for none.
+    using Entry = std::uint16_t;
+
     template <class AtMatchEndFunction> void Parse(std::size_t stop, AtMatchEndFunction&& atMatchEnd);
-    std::uint32_t Insert(std::size_t position);
-    unsigned LongestMatch(std::size_t position, std::uint32_t candidate, unsigned heldLength,
-                          std::size_t lookahead);
+    Entry Insert(std::size_t position);
+    void Slide();
+    unsigned LongestMatch(std::size_t position, Entry candidate, unsigned heldLength, std::size_t lookahead);
 
     StreamWindow window_;
-    std::vector<std::uint32_t> head_;
-    std::vector<std::uint32_t> previous_;
+    std::vector<Entry> head_;
+    std::vector<Entry> previous_;
+    // The window position that entries count from; before the window's start
+    // once the parse has moved on to a later window.
+    std::ptrdiff_t base_ = 0;
     std::size_t pos_ = 0;
     bool matchAvailable_ = false;
     unsigned matchLength_ = 2;
-    std::uint32_t matchStart_ = 0;
+    std::size_t matchStart_ = 0;
 };
 
 } // namespace vornalis

@@ -1,7 +1,5 @@
 #include "codecs/png/Level7Deflate.h"
 
-#include "codecs/png/ChunkedParse.h"
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,7 +11,10 @@ namespace vornalis {
 namespace {
 
 constexpr std::uint64_t kHistoryBytes = 32768;
-constexpr std::uint64_t kChunkBytes = std::uint64_t{1} << 20;
+// A batch holds this many bytes for each thread, cut into a few chunks so that
+// a thread that is done early takes another.
+constexpr std::uint64_t kBytesPerThread = std::uint64_t{1} << 20;
+constexpr std::uint64_t kChunksPerThread = 4;
 // The last stream's tail is cut into chunks no smaller than this.
 constexpr std::uint64_t kLeastChunkBytes = std::uint64_t{1} << 16;
 // Past a batch's end, for the parses that run over it and their lookahead.
@@ -26,41 +27,49 @@ Level7Deflater::Level7Deflater(unsigned threads, Output output)
     : threads_(std::max(1u, threads)), output_(std::move(output)) {}
 
 Level7Deflater::~Level7Deflater() {
+    if (parser_.joinable()) {
+        parser_.join();
+    }
     if (writing_.joinable()) {
         writing_.join();
     }
 }
 
 std::uint64_t Level7Deflater::MemoryPerThread() {
-    // A chunk's bytes, its symbols (four bytes each, at most one a byte), the
-    // places where its matches end (at most one every three bytes, sixteen
-    // bytes each) and its hash tables; the batch being written meanwhile (its
-    // symbols and bytes) and the writer's copy of its bytes; half the
-    // writer's block of at most 16,383 matches of 258 bytes; the thread's
-    // stack (8 MiB) and the arena glibc reserves for it (64 MiB).
-    return kChunkBytes * (1 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 18) + (std::uint64_t{2} << 20) +
+    // Its share of the batch coming in and of the one being parsed, their
+    // chunks' symbols (four bytes each, at most one a byte) and the places
+    // where their matches end (at most one every three bytes, sixteen bytes
+    // each); the batch being written meanwhile (its symbols and bytes) and the
+    // writer's copy of its bytes; its chunks' hash tables; half the writer's
+    // block of at most 16,383 matches of 258 bytes; the thread's stack (8 MiB)
+    // and the arena glibc reserves for it (64 MiB).
+    return kBytesPerThread * (2 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 19) + (std::uint64_t{2} << 20) +
            (std::uint64_t{72} << 20);
+}
+
+std::uint64_t Level7Deflater::BatchEnd() const {
+    return filling_.start + threads_ * kBytesPerThread + kBatchMargin;
 }
 
 void Level7Deflater::Add(const std::uint8_t* data, std::size_t size) {
     adler_ = adler32_z(adler_, data, size);
     while (size > 0) {
-        const std::uint64_t batchEnd = batchStart_ + threads_ * kChunkBytes + kBatchMargin;
-        const std::uint64_t room = batchEnd - (bufferOrigin_ + buffer_.size());
+        const std::uint64_t room = BatchEnd() - (filling_.origin + filling_.bytes.size());
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(room, size));
-        buffer_.insert(buffer_.end(), data, data + take);
+        filling_.bytes.insert(filling_.bytes.end(), data, data + take);
         data += take;
         size -= take;
-        if (bufferOrigin_ + buffer_.size() == batchEnd) {
-            RunBatch(false);
+        if (filling_.origin + filling_.bytes.size() == BatchEnd()) {
+            StartParsing();
         }
     }
 }
 
 void Level7Deflater::Finish() {
-    RunBatch(true);
+    FinishParsing();
+    ParseBatch(filling_, true);
     FinishWriting();
-    writer_.Finish(bufferOrigin_ + buffer_.size());
+    writer_.Finish(filling_.origin + filling_.bytes.size());
     const std::uint8_t check[4] = {static_cast<std::uint8_t>(adler_ >> 24),
                                    static_cast<std::uint8_t>(adler_ >> 16),
                                    static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
@@ -68,17 +77,48 @@ void Level7Deflater::Finish() {
     Emit();
 }
 
-void Level7Deflater::StartWriting(WriteJob job) {
+void Level7Deflater::StartParsing() {
+    FinishParsing();
+    const std::uint64_t stop = filling_.start + threads_ * kBytesPerThread;
+    std::swap(parsing_, filling_);
+    const auto keepFrom = static_cast<std::ptrdiff_t>(stop - kHistoryBytes - parsing_.origin);
+    filling_.bytes.assign(parsing_.bytes.begin() + keepFrom, parsing_.bytes.end());
+    filling_.origin = stop - kHistoryBytes;
+    filling_.start = stop;
     try {
-        writing_ = std::thread([this, job = std::move(job)] {
+        parser_ = std::thread([this] {
             try {
-                Write(job);
+                ParseBatch(parsing_, false);
+            } catch (...) {
+                parseFailure_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        ParseBatch(parsing_, false);
+    }
+}
+
+void Level7Deflater::FinishParsing() {
+    if (parser_.joinable()) {
+        parser_.join();
+    }
+    if (parseFailure_) {
+        std::rethrow_exception(std::exchange(parseFailure_, nullptr));
+    }
+}
+
+void Level7Deflater::StartWriting() {
+    std::swap(job_, nextJob_);
+    try {
+        writing_ = std::thread([this] {
+            try {
+                Write();
             } catch (...) {
                 writeFailure_ = std::current_exception();
             }
         });
     } catch (const std::system_error&) {
-        Write(job);
+        Write();
     }
 }
 
@@ -91,8 +131,8 @@ void Level7Deflater::FinishWriting() {
     }
 }
 
-void Level7Deflater::Write(const WriteJob& job) {
-    writer_.Add(job.symbols.data(), job.symbols.size(), job.bytes.data(), job.knownLength);
+void Level7Deflater::Write() {
+    writer_.Add(job_.symbols.data(), job_.symbols.size(), job_.bytes.data(), job_.knownLength);
     Emit();
 }
 
@@ -107,16 +147,16 @@ void Level7Deflater::Emit() {
     }
 }
 
-void Level7Deflater::RunBatch(bool last) {
-    const std::uint64_t dataEnd = bufferOrigin_ + buffer_.size();
-    const StreamWindow window{buffer_.data(), bufferOrigin_, buffer_.size(), last};
-    const std::uint64_t stop = last ? dataEnd : batchStart_ + threads_ * kChunkBytes;
-    const std::size_t count = last ? static_cast<std::size_t>(std::clamp<std::uint64_t>(
-                                         (stop - batchStart_) / kLeastChunkBytes, 1, threads_))
-                                   : threads_;
+void Level7Deflater::ParseBatch(const Batch& batch, bool last) {
+    const std::uint64_t dataEnd = batch.origin + batch.bytes.size();
+    const StreamWindow window{batch.bytes.data(), batch.origin, batch.bytes.size(), last};
+    const std::uint64_t stop = last ? dataEnd : batch.start + threads_ * kBytesPerThread;
+    const std::uint64_t most = threads_ * kChunksPerThread;
+    const auto count = static_cast<std::size_t>(
+        last ? std::clamp<std::uint64_t>((stop - batch.start) / kLeastChunkBytes, 1, most) : most);
     std::vector<std::uint64_t> cuts(count + 1);
     for (std::size_t k = 0; k < count; ++k) {
-        cuts[k] = batchStart_ + (stop - batchStart_) / count * k;
+        cuts[k] = batch.start + (stop - batch.start) / count * k;
     }
     cuts[count] = stop;
 
@@ -125,28 +165,23 @@ void Level7Deflater::RunBatch(bool last) {
     } else {
         carrier_ = std::make_unique<LazyParser>(window, 0);
     }
-    WriteJob job;
+    WriteJob& job = nextJob_;
+    job.symbols.clear();
     job.knownLength = dataEnd;
     const std::uint64_t from = handedOn_;
-    carrier_ =
-        ParseInChunks(std::move(carrier_), window, cuts, [&](const DeflateSymbol* symbols, std::size_t size) {
+    carrier_ = ParseInChunks(
+        std::move(carrier_), window, cuts,
+        [&](const DeflateSymbol* symbols, std::size_t size) {
             job.symbols.insert(job.symbols.end(), symbols, symbols + size);
             for (std::size_t i = 0; i < size; ++i) {
                 handedOn_ += SymbolSpan(symbols[i]);
             }
-        });
-    job.bytes.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(from - bufferOrigin_),
-                     buffer_.begin() + static_cast<std::ptrdiff_t>(handedOn_ - bufferOrigin_));
+        },
+        threads_, &pool_);
+    job.bytes.assign(batch.bytes.begin() + static_cast<std::ptrdiff_t>(from - batch.origin),
+                     batch.bytes.begin() + static_cast<std::ptrdiff_t>(handedOn_ - batch.origin));
     FinishWriting();
-    StartWriting(std::move(job));
-
-    if (!last) {
-        batchStart_ = stop;
-        const std::uint64_t keepFrom = stop - kHistoryBytes;
-        buffer_.erase(buffer_.begin(),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(keepFrom - bufferOrigin_));
-        bufferOrigin_ = keepFrom;
-    }
+    StartWriting();
 }
 
 } // namespace vornalis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/png/ChunkedParse.h"
 #include "codecs/png/DeflateBlocks.h"
 #include "codecs/png/LazyParse.h"
 
@@ -15,11 +16,13 @@ namespace vornalis {
 
 // A zlib stream byte for byte as zlib's deflate writes it at level 7 with a
 // 32 KiB window and memory level 8, its parse spread over several threads:
-// the bytes come in batches of one chunk a thread; each chunk is parsed on its
-// own, primed with the 32 KiB before it, and the parse of the chunk before
+// the bytes come in batches of a few chunks a thread; each chunk is parsed on
+// its own, primed with the 32 KiB before it, and the parse of the chunk before
 // carries on into it until the two meet where both have just ended a match;
 // where they never meet (a long run of one byte value) the earlier parse
 // carries on through the whole chunk. The symbols are then written in order.
+// A batch is parsed while the next one comes in, and written while the next
+// one is parsed.
 class Level7Deflater {
 public:
     using Output = std::function<void(const std::uint8_t*, std::size_t)>;
@@ -47,22 +50,40 @@ private:
         std::uint64_t knownLength = 0;
     };
 
-    void RunBatch(bool last);
+    // Stream bytes from origin on, to be parsed from start on.
+    struct Batch {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t origin = 0;
+        std::uint64_t start = 0;
+    };
+
+    std::uint64_t BatchEnd() const;
+    // Hands the full batch over to be parsed and starts the next one with the
+    // 32 KiB of history it needs.
+    void StartParsing();
+    void FinishParsing();
+    void ParseBatch(const Batch& batch, bool last);
     // The writer works through one batch on a thread of its own while the
     // next batch is parsed.
-    void StartWriting(WriteJob job);
+    void StartWriting();
     void FinishWriting();
-    void Write(const WriteJob& job);
+    void Write();
     void Emit();
 
     unsigned threads_;
     Output output_;
-    std::vector<std::uint8_t> buffer_; // stream bytes from bufferOrigin_ on
-    std::uint64_t bufferOrigin_ = 0;
-    std::uint64_t batchStart_ = 0;
+    Batch filling_;
+    Batch parsing_;
+    std::thread parser_;
+    std::exception_ptr parseFailure_;
     std::unique_ptr<LazyParser> carrier_;
+    ParserPool pool_;
     std::uint64_t handedOn_ = 0; // how far the symbols handed to the writer reach
     DeflateBlockWriter writer_;
+    // The batch being gathered for the writer, and the one it works through;
+    // their buffers serve batch after batch.
+    WriteJob nextJob_;
+    WriteJob job_;
     std::thread writing_;
     std::exception_ptr writeFailure_;
     unsigned long adler_ = 1;
