@@ -36,6 +36,10 @@ struct FileFormat {
     // encode on up to that many threads, into the same bytes; nullptr for a
     // format whose encoder takes one.
     void (*encodeOnThreads)(const Raster& spread, ByteSink& out, DotsPerInch dotsPerInch, unsigned threads);
+    // The decoder writes a page only through the raster's rows and within
+    // their pixels, so it can decode a page straight into its place in a
+    // spread (Raster::place).
+    bool decodesIntoPlace = false;
 };
 
 // Every format, in the order the window's format list offers them.

@@ -315,6 +315,20 @@ void MoveLeftPageDown(Raster& spread, int pageWidth, int pageHeight, int top) {
     }
 }
 
+// Rows above or below a shorter page keep the fill colour (or the left page
+// where the pages overlap), and so do the gutter and the columns between
+// the pages' areas.
+void FillBesidePages(Raster& spread, int leftWidth, int leftTop, int leftHeight, int rightX, int rightTop,
+                     int rightHeight, const StoredPixel& fill) {
+    for (int y = 0; y < spread.height; ++y) {
+        const bool besideLeft = y >= leftTop && y < leftTop + leftHeight;
+        const bool besideRight = y >= rightTop && y < rightTop + rightHeight;
+        const int addedFrom = besideLeft ? leftWidth : 0;
+        const int addedTo = besideRight ? std::max(addedFrom, rightX) : spread.width;
+        FillSpan(spread, y, addedFrom, addedTo, fill);
+    }
+}
+
 // The first row of a page of pageHeight rows in a spread of H rows.
 int PageTop(int H, int pageHeight, PageAlign align) {
     switch (align) {
@@ -361,15 +375,7 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
         ShiftLeftPageToFold(LeftImage, std::min(L, width), leftTop, leftHeight, creepShift, fill);
     }
 
-    // Rows above or below a shorter page keep the fill colour (or the left
-    // page where the pages overlap).
-    for (int y = 0; y < H; ++y) {
-        const bool besideLeft = y >= leftTop && y < leftTop + leftHeight;
-        const bool besideRight = y >= rightTop && y < rightTop + rightHeight;
-        const int addedFrom = besideLeft ? std::min(L, width) : 0;
-        const int addedTo = besideRight ? std::max(addedFrom, copyX) : width;
-        FillSpan(LeftImage, y, addedFrom, addedTo, fill);
-    }
+    FillBesidePages(LeftImage, std::min(L, width), leftTop, leftHeight, copyX, rightTop, rightHeight, fill);
 
     // The right page moves left: its first creepShift columns are not copied,
     // and as many columns at the spread's right edge take the fill colour.
@@ -387,6 +393,52 @@ void ComposeSpread(Raster& LeftImage, const Raster& RightImage, std::int32_t Nod
             FillSpan(LeftImage, y, outerFrom, width, fill);
         }
     }
+}
+
+RowPlace SpreadLayout::LeftPlace() const {
+    return {static_cast<std::size_t>(leftTop) * stride, stride};
+}
+
+RowPlace SpreadLayout::RightPlace() const {
+    return {static_cast<std::size_t>(rightTop) * stride +
+                static_cast<std::size_t>(rightX) * static_cast<std::size_t>(bitsPerPixel / 8),
+            stride};
+}
+
+std::optional<SpreadLayout> LayOutSpread(PageSize left, PageSize right, std::int32_t Nodo, PageAlign align,
+                                         int bitsPerPixel) {
+    if (Nodo < 0 || bitsPerPixel < 8 || bitsPerPixel % 8 != 0 || left.width <= 0 || left.height <= 0 ||
+        right.width <= 0 || right.height <= 0) {
+        return std::nullopt;
+    }
+    const std::int64_t width = left.width + Nodo + right.width;
+    const std::int64_t height = std::max(left.height, right.height);
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxRasterPixels) {
+        return std::nullopt;
+    }
+    SpreadLayout layout;
+    layout.left = left;
+    layout.right = right;
+    layout.width = static_cast<int>(width);
+    layout.height = static_cast<int>(height);
+    layout.rightX = static_cast<int>(left.width + Nodo);
+    layout.leftTop = PageTop(layout.height, static_cast<int>(left.height), align);
+    layout.rightTop = PageTop(layout.height, static_cast<int>(right.height), align);
+    layout.bitsPerPixel = bitsPerPixel;
+    layout.stride = RowStride(width, bitsPerPixel);
+    return layout;
+}
+
+void FinishLaidOutSpread(Raster& spread, const SpreadLayout& layout) {
+    spread.place.reset();
+    spread.origin = 0;
+    spread.width = layout.width;
+    spread.height = layout.height;
+    spread.stride = layout.stride;
+    const StoredPixel fill = StoredFill(spread, !spread.traits.alphaComposited);
+    FillBesidePages(spread, static_cast<int>(layout.left.width), layout.leftTop,
+                    static_cast<int>(layout.left.height), layout.rightX, layout.rightTop,
+                    static_cast<int>(layout.right.height), fill);
 }
 
 namespace {

@@ -19,6 +19,15 @@ bool TakesHugePages(std::size_t bytes) {
     return bytes >= 2 * kHugePageBytes;
 }
 
+// Whether rows of rowBytes each, `rows` of them, lie within a buffer of
+// bufferBytes at that place.
+bool FitsItsPlace(const RowPlace& place, std::size_t bufferBytes, std::size_t rowBytes, std::int64_t rows) {
+    if (rowBytes > place.stride || bufferBytes < place.origin || bufferBytes - place.origin < rowBytes) {
+        return false;
+    }
+    return (bufferBytes - place.origin - rowBytes) / place.stride >= static_cast<std::uint64_t>(rows - 1);
+}
+
 } // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
@@ -114,7 +123,14 @@ void Raster::Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPer
     colorTable.clear();
     redMask = greenMask = blueMask = 0;
     traits = PageTraits{};
-    stride = RowStride(newWidth, newBitsPerPixel);
+    const std::size_t rowBytes = RowStride(newWidth, newBitsPerPixel);
+    if (place && FitsItsPlace(*place, pixels.size(), rowBytes, newHeight)) {
+        stride = place->stride;
+        origin = place->origin;
+        return;
+    }
+    stride = rowBytes;
+    origin = 0;
     pixels.resize(stride * static_cast<std::size_t>(newHeight));
 }
 

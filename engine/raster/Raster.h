@@ -88,6 +88,13 @@ struct PageTraits {
     friend bool operator==(const PageTraits&, const PageTraits&) = default;
 };
 
+// Rows laid inside a larger raster's pixel buffer: row 0 starts `origin`
+// bytes into it and each row is `stride` bytes long.
+struct RowPlace {
+    std::size_t origin = 0;
+    std::size_t stride = 0;
+};
+
 // The working bitmap: a decoded page or a composed spread.
 //
 // Rows are stored top-down, each `stride` bytes long, padded to a multiple of 4
@@ -115,16 +122,29 @@ struct Raster {
     PageTraits traits;
 
     std::size_t stride = 0;
+    std::size_t origin = 0; // where row 0 starts in the buffer: 0 but for a page decoded into its place
     PixelBytes pixels;
+
+    // Where a decoder is to put the page's rows in `pixels`, which then holds
+    // a spread: the page is decoded straight into its place. Kept by Reset.
+    std::optional<RowPlace> place;
 
     // Sets the size and pixel format and clears every other property. The pixel
     // buffer keeps its capacity (so a reused raster takes no fresh memory) and
-    // its content is unspecified. Raises EngineError, before any memory is
-    // taken, for a size that is not positive or exceeds kMaxRasterPixels.
+    // its content is unspecified. With a place whose rows the buffer holds at
+    // this size, the rows are laid there and the buffer is left as it is; a
+    // page that does not fit its place is laid out as without one. Raises
+    // EngineError, before any memory is taken, for a size that is not
+    // positive or exceeds kMaxRasterPixels.
     void Reset(std::int64_t newWidth, std::int64_t newHeight, int newBitsPerPixel);
 
-    std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * stride; }
-    const std::uint8_t* Row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * stride; }
+    // True when the last Reset laid the rows in the place asked for.
+    bool InItsPlace() const { return place && origin == place->origin && stride == place->stride; }
+
+    std::uint8_t* Row(int y) { return pixels.data() + origin + static_cast<std::size_t>(y) * stride; }
+    const std::uint8_t* Row(int y) const {
+        return pixels.data() + origin + static_cast<std::size_t>(y) * stride;
+    }
 };
 
 // Bytes per row for a width and bit depth, padded to a multiple of 4.

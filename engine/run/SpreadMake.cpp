@@ -1,5 +1,6 @@
 #include "run/SpreadMake.h"
 
+#include "codecs/Formats.h"
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
 #include "compose/HalfTurn.h"
@@ -8,6 +9,7 @@
 #include "compose/TrueColour.h"
 #include "decode/PageDecode.h"
 #include "decode/PageProbe.h"
+#include "lists/Paths.h"
 #include "lists/Signatures.h"
 
 #include <algorithm>
@@ -27,6 +29,19 @@ DecodeWarning AssignBookletPage(Raster& image, std::vector<std::uint8_t>& pageFi
     return warning;
 }
 
+// Tells in warnings of a page its decoder had to mend.
+void KeepDecodeWarning(DecodeWarning warning, const SpreadRecipe& recipe, const BookletPage& page,
+                       std::vector<RunWarning>& warnings) {
+    if (!warning) {
+        return;
+    }
+    RunWarning damaged;
+    damaged.kind = RunWarning::Kind::damagedPage;
+    damaged.pages = {BookletPageText(recipe.pageList, page)};
+    damaged.detail = std::move(*warning);
+    warnings.push_back(std::move(damaged));
+}
+
 // Booklet page k: decoded, or made for a dummy booklet; a blank page is left
 // to the caller. A page its decoder had to mend is told of in warnings.
 void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
@@ -37,12 +52,8 @@ void DecodeUnlessBlank(Raster& image, std::vector<std::uint8_t>& pageFile, const
     }
     if (recipe.dummy) {
         MakeDummyPage(image, *recipe.dummy, k, recipe.booklet.size(), recipe.binding);
-    } else if (DecodeWarning warning = AssignBookletPage(image, pageFile, recipe, page)) {
-        RunWarning damaged;
-        damaged.kind = RunWarning::Kind::damagedPage;
-        damaged.pages = {BookletPageText(recipe.pageList, page)};
-        damaged.detail = std::move(*warning);
-        warnings.push_back(std::move(damaged));
+    } else {
+        KeepDecodeWarning(AssignBookletPage(image, pageFile, recipe, page), recipe, page, warnings);
     }
 }
 
@@ -150,6 +161,101 @@ SpreadPlace PlaceOf(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     return PlaceSpread(recipe.booklet.size(), recipe.signatureSheets, spreadIndex, recipe.binding);
 }
 
+// The size of booklet page k by its header when it can be decoded straight
+// into its place in a spread: a whole page file in a format whose decoder
+// does that, of 24 bits per pixel, which every later step keeps as it is.
+std::optional<PageSize> SizeToDecodeInPlace(const SpreadRecipe& recipe, std::size_t k) {
+    const BookletPage& page = recipe.booklet.at(k);
+    if (!page.file || page.part != PagePart::whole || *page.file >= recipe.pageList.size()) {
+        return std::nullopt;
+    }
+    const FileFormat* format = FormatByExtension(ExtensionOf(recipe.pageList[*page.file]));
+    if (format == nullptr || !format->decodesIntoPlace) {
+        return std::nullopt;
+    }
+    const PageEstimate estimate = ProbePage(recipe.pageList, *page.file, recipe.sourceFolderText);
+    if (!estimate.header || estimate.header->bitsPerPixel != 24) {
+        return std::nullopt;
+    }
+    return PageSize{estimate.header->width, estimate.header->height};
+}
+
+// The spread's layout when both its pages can be decoded straight into it
+// (and no creep shift moves them); nothing otherwise.
+std::optional<SpreadLayout> InPlaceLayout(const SpreadRecipe& recipe, const PagePair& pair,
+                                          std::int32_t shift) {
+    if (recipe.dummy || shift != 0) {
+        return std::nullopt;
+    }
+    const std::optional<PageSize> left = SizeToDecodeInPlace(recipe, pair.left);
+    const std::optional<PageSize> right = left ? SizeToDecodeInPlace(recipe, pair.right) : std::nullopt;
+    if (!right) {
+        return std::nullopt;
+    }
+    return LayOutSpread(*left, *right, recipe.Nodo, recipe.align, 24);
+}
+
+// Hands a raster's pixel buffer to another for as long as it lives.
+class LentPixels {
+public:
+    LentPixels(Raster& owner, Raster& borrower) : owner_(owner), borrower_(borrower) {
+        borrower_.pixels = std::move(owner_.pixels);
+    }
+    ~LentPixels() { owner_.pixels = std::move(borrower_.pixels); }
+    LentPixels(const LentPixels&) = delete;
+    LentPixels& operator=(const LentPixels&) = delete;
+
+private:
+    Raster& owner_;
+    Raster& borrower_;
+};
+
+// Booklet page k decoded into `page`, whose buffer holds the spread, at its
+// place there; true when it lies there at the size and format its header
+// gave (a file changed since leaves it elsewhere).
+bool DecodeIntoPlace(Raster& page, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                     std::size_t k, const RowPlace& place, const PageSize& size,
+                     std::vector<RunWarning>& warnings) {
+    struct PlaceGiven {
+        Raster& raster;
+        ~PlaceGiven() { raster.place.reset(); }
+    } const given{page};
+    page.place = place;
+    page.stride = 0; // only a Reset into the place lays the page there
+    const BookletPage& booklet = recipe.booklet.at(k);
+    KeepDecodeWarning(AFAssign(page, recipe.pageList, *booklet.file, recipe.sourceFolderText, pageFile),
+                      recipe, booklet, warnings);
+    return page.InItsPlace() && page.bitsPerPixel == 24 && page.width == size.width &&
+           page.height == size.height;
+}
+
+// Spread i composed in `spread` with each page decoded straight into its
+// place, page i of its group first, and what the decoders warned of added to
+// warnings; false, the spread unmade and nothing added, when a page did not
+// come out as its header said.
+bool ComposeInPlace(Raster& spread, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                    const PagePair& pair, bool leftFirst, const SpreadLayout& layout,
+                    std::vector<RunWarning>& warnings) {
+    spread.pixels.resize(layout.stride * static_cast<std::size_t>(layout.height));
+    std::vector<RunWarning> found;
+    const auto decodeLeft = [&] {
+        return DecodeIntoPlace(spread, pageFile, recipe, pair.left, layout.LeftPlace(), layout.left, found);
+    };
+    const auto decodeRight = [&] {
+        Raster right;
+        const LentPixels lent(spread, right);
+        return DecodeIntoPlace(right, pageFile, recipe, pair.right, layout.RightPlace(), layout.right, found);
+    };
+    // The left page goes in last or first; either way the spread keeps its colour table and traits.
+    if (!(leftFirst ? decodeLeft() && decodeRight() : decodeRight() && decodeLeft())) {
+        return false;
+    }
+    FinishLaidOutSpread(spread, layout);
+    warnings.insert(warnings.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+    return true;
+}
+
 // A colour right page reduced to the left page's colour table.
 RunWarning ReducedColour(const SpreadRecipe& recipe, const PagePair& pair) {
     RunWarning reduced;
@@ -173,26 +279,34 @@ ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vecto
     std::vector<RunWarning> warnings;
     // Groups start at multiples of 4 and hold an even number of spreads, so page
     // i of the spread's group is the one whose index has the spread's parity.
-    if (pair.left % 2 == spreadIndex % 2) {
-        AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right, warnings);
+    const bool leftFirst = pair.left % 2 == spreadIndex % 2;
+    const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
+    SpreadAreas areas;
+    if (const auto layout = InPlaceLayout(recipe, pair, shift);
+        layout && ComposeInPlace(LeftImage, pageFile, recipe, pair, leftFirst, *layout, warnings)) {
+        const auto leftWidth = static_cast<std::int32_t>(layout->left.width);
+        areas = {leftWidth, leftWidth + recipe.Nodo, static_cast<std::int32_t>(layout->right.width)};
     } else {
-        AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left, warnings);
-    }
-    if (recipe.keepColour) {
-        MakeTrueColour(LeftImage);
-    } else if (!recipe.booklet.at(pair.right).IsBlank() && LosesColour(LeftImage, RightImage)) {
-        warnings.push_back(ReducedColour(recipe, pair));
+        if (leftFirst) {
+            AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right, warnings);
+        } else {
+            AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left, warnings);
+        }
+        if (recipe.keepColour) {
+            MakeTrueColour(LeftImage);
+        } else if (!recipe.booklet.at(pair.right).IsBlank() && LosesColour(LeftImage, RightImage)) {
+            warnings.push_back(ReducedColour(recipe, pair));
+        }
+        const std::int32_t leftWidth = LeftImage.width;
+        const std::int32_t rightWidth = RightImage.width;
+        // The composition refuses a gutter the spread cannot hold, so the right page's start is
+        // worked out only once it has been accepted.
+        ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
+        areas = {leftWidth, leftWidth + recipe.Nodo, rightWidth};
     }
     for (RunWarning& warning : warnings) {
         warning.spreadIndex = spreadIndex;
     }
-    const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
-    const std::int32_t leftWidth = LeftImage.width;
-    const std::int32_t rightWidth = RightImage.width;
-    // The composition refuses a gutter the spread cannot hold, so the right page's start is
-    // worked out only once it has been accepted.
-    ComposeSpread(LeftImage, RightImage, recipe.Nodo, shift, recipe.align);
-    const SpreadAreas areas{leftWidth, leftWidth + recipe.Nodo, rightWidth};
     DrawPageNumbers(LeftImage, areas, pair.left + 1, pair.right + 1, recipe.pageNumbers,
                     recipe.pageNumberPixels);
     return {areas, std::move(warnings)};

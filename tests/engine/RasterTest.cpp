@@ -22,6 +22,44 @@ TEST(Raster, ResetRefusesSizesThatCannotBeHeld) {
     EXPECT_TRUE(raster.pixels.empty());
 }
 
+// A place inside a spread's buffer of 100 bytes (rows of 20) takes a page
+// whose rows fit there, and leaves the buffer as it is; a page that does not
+// fit is laid out as without a place.
+TEST(Raster, ResetLaysThePageInItsPlaceWhenItsRowsFitThere) {
+    struct Case {
+        RowPlace place;
+        int width; // at 24 bits
+        int height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {{0, 20}, 6, 5, true},   // all of the buffer's rows
+        {{8, 20}, 4, 5, true},   // the last row ends at the buffer's end
+        {{8, 20}, 5, 5, false},  // its last row would pass the end
+        {{40, 20}, 6, 3, true},  // from the third row down
+        {{40, 20}, 6, 4, false}, // one row too many
+        {{0, 20}, 7, 1, false},  // wider than a row of the place
+        {{120, 20}, 1, 1, false} // beyond the buffer
+    };
+    for (const Case& c : cases) {
+        Raster page;
+        page.pixels.assign(100, 7);
+        page.place = c.place;
+        page.Reset(c.width, c.height, 24);
+        EXPECT_EQ(page.InItsPlace(), c.fits) << c.place.origin << " " << c.width << "x" << c.height;
+        EXPECT_TRUE(page.place.has_value());
+        if (c.fits) {
+            EXPECT_EQ(page.pixels.size(), 100u);
+            EXPECT_EQ(page.Row(1), page.pixels.data() + c.place.origin + 20);
+            EXPECT_EQ(page.pixels[99], 7);
+        } else {
+            EXPECT_EQ(page.stride, RowStride(c.width, 24));
+            EXPECT_EQ(page.Row(0), page.pixels.data());
+            EXPECT_EQ(page.pixels.size(), page.stride * static_cast<std::size_t>(c.height));
+        }
+    }
+}
+
 TEST(Raster, ResetAcceptsASpreadOfTwoA3PagesAt1200Dpi) {
     EXPECT_NO_THROW(CheckRasterSize(2 * 14032, 19843));
 }
