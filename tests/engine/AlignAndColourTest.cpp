@@ -2,6 +2,8 @@
 #include "compose/TrueColour.h"
 #include "raster/RgbRows.h"
 
+#include "fixtures/BookletFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,18 +15,7 @@ namespace {
 
 constexpr Rgb kWhite{255, 255, 255};
 
-std::vector<Rgb> Colours(const Raster& raster) {
-    const RgbRowConverter converter(raster);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(raster.width) * 3);
-    std::vector<Rgb> colours;
-    for (int y = 0; y < raster.height; ++y) {
-        converter.Convert(y, row.data());
-        for (int x = 0; x < raster.width; ++x) {
-            colours.push_back(Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
-        }
-    }
-    return colours;
-}
+using fixtures::Colours;
 
 // A page whose pixel (x, y) has red x * 20, green y * 20 and blue `blue`,
 // so that every pixel says where it came from.
