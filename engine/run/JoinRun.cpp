@@ -173,6 +173,14 @@ template <typename Buffer> void TakeRoomFor(Buffer& buffer, std::uint64_t bytes)
     buffer.reserve(static_cast<std::size_t>(bytes));
 }
 
+void TakeRoomForPageFile(std::vector<std::uint8_t>& pageFile, std::uint64_t bytes) {
+    if (pageFile.capacity() < bytes) {
+        TakeRoomFor(pageFile, bytes);
+        // Its memory comes from the allocator, not the rasters' own.
+        AdviseHugePages(pageFile.data(), pageFile.capacity());
+    }
+}
+
 struct SpreadSlot {
     bool finished = false;
     std::unique_ptr<PendingSpreadFile> file;
@@ -311,16 +319,32 @@ private:
         }
         const std::string& tmpFileName = settings_.nameList[i];
         TakeMemoryFor(rasters, i);
-        side = MakeSpreadSide(rasters, recipe_, i);
+        const PageDecoding decoding = ChoosePageDecoding(rasters, i);
+        side = MakeSpreadSide(rasters, recipe_, i, decoding);
         return PrepareSpreadFile(*side.raster, settings_.destFolderText, tmpFileName, settings_.format,
-                                 pageFiles_, settings_.print.spreadResolution, EncoderThreads(i));
+                                 pageFiles_, settings_.print.spreadResolution,
+                                 EncoderThreads(i, rasters.partnerPageFile.capacity()));
+    }
+
+    // A spread's two pages are decoded at once when the cores it has a share
+    // of are idle and the memory at hand also holds the partner page's file;
+    // the buffer for it is kept only while it serves.
+    PageDecoding ChoosePageDecoding(SpreadRasters& rasters, std::size_t i) {
+        const std::uint64_t partnerFileBytes = needs_[i].pageFileBytes;
+        if (EncoderThreads(i, partnerFileBytes) < 2) {
+            rasters.partnerPageFile = {};
+            return PageDecoding::inTurn;
+        }
+        TakeRoomForPageFile(rasters.partnerPageFile, partnerFileBytes);
+        return PageDecoding::bothAtOnce;
     }
 
     // Spread i's share of the cores that the spreads being made leave idle:
     // while spreads are still to be taken every worker is busy; after that
     // only those still making theirs (all the cores for the last spread, or
-    // for a run that memory holds to one worker).
-    unsigned EncoderThreads(std::size_t i) {
+    // for a run that memory holds to one worker). heldBesides is what the
+    // worker holds beyond the spread's need.
+    unsigned EncoderThreads(std::size_t i, std::uint64_t heldBesides) {
         std::size_t busy = workerCount_;
         {
             std::lock_guard lock(mutex_);
@@ -329,7 +353,8 @@ private:
             }
         }
         return ChooseEncoderThreads({cores_, static_cast<unsigned>(std::max<std::size_t>(busy, 1)),
-                                     memoryAtHand_, needs_[i].Total(), Level7Deflater::MemoryPerThread()});
+                                     memoryAtHand_, needs_[i].Total() + heldBesides,
+                                     Level7Deflater::MemoryPerThread()});
     }
 
     // A spread whose pages' headers already show that it cannot be made, too
@@ -377,11 +402,7 @@ private:
         }
         TakeRoomFor(rasters.LeftImage.pixels, need.spreadBytes);
         TakeRoomFor(rasters.RightImage.pixels, need.rightPageBytes);
-        if (rasters.pageFile.capacity() < need.pageFileBytes) {
-            TakeRoomFor(rasters.pageFile, need.pageFileBytes);
-            // Its memory comes from the allocator, not the rasters' own.
-            AdviseHugePages(rasters.pageFile.data(), rasters.pageFile.capacity());
-        }
+        TakeRoomForPageFile(rasters.pageFile, need.pageFileBytes);
     }
 
     void CommitInOrder() {

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,9 +214,25 @@ private:
     Raster& borrower_;
 };
 
+// The buffers a spread's page files are read into: the partner page's too
+// when the two pages are decoded at once.
+struct PageFileBuffers {
+    std::vector<std::uint8_t>& pageFile;
+    std::vector<std::uint8_t>* partnerPageFile = nullptr;
+};
+
+// Booklet page k decoded into `page`; true when it came out at the size and
+// format its header gave (a file changed since may differ).
+bool DecodeAsItsHeaderSaid(Raster& page, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                           std::size_t k, const PageSize& size, std::vector<RunWarning>& warnings) {
+    const BookletPage& booklet = recipe.booklet.at(k);
+    KeepDecodeWarning(AFAssign(page, recipe.pageList, *booklet.file, recipe.sourceFolderText, pageFile),
+                      recipe, booklet, warnings);
+    return page.bitsPerPixel == 24 && page.width == size.width && page.height == size.height;
+}
+
 // Booklet page k decoded into `page`, whose buffer holds the spread, at its
-// place there; true when it lies there at the size and format its header
-// gave (a file changed since leaves it elsewhere).
+// place there; true when it lies there as its header said.
 bool DecodeIntoPlace(Raster& page, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
                      std::size_t k, const RowPlace& place, const PageSize& size,
                      std::vector<RunWarning>& warnings) {
@@ -222,22 +242,88 @@ bool DecodeIntoPlace(Raster& page, std::vector<std::uint8_t>& pageFile, const Sp
     } const given{page};
     page.place = place;
     page.stride = 0; // only a Reset into the place lays the page there
-    const BookletPage& booklet = recipe.booklet.at(k);
-    KeepDecodeWarning(AFAssign(page, recipe.pageList, *booklet.file, recipe.sourceFolderText, pageFile),
-                      recipe, booklet, warnings);
-    return page.InItsPlace() && page.bitsPerPixel == 24 && page.width == size.width &&
-           page.height == size.height;
+    return DecodeAsItsHeaderSaid(page, pageFile, recipe, k, size, warnings) && page.InItsPlace();
 }
 
-// Spread i composed in `spread` with each page decoded straight into its
-// place, page i of its group first, and what the decoders warned of added to
-// warnings; false, the spread unmade and nothing added, when a page did not
-// come out as its header said.
-bool ComposeInPlace(Raster& spread, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
-                    const PagePair& pair, bool leftFirst, const SpreadLayout& layout,
-                    std::vector<RunWarning>& warnings) {
-    spread.pixels.resize(layout.stride * static_cast<std::size_t>(layout.height));
-    std::vector<RunWarning> found;
+// Lays a 24-bit page's rows at their place in the spread's buffer.
+void CopyIntoPlace(const Raster& page, Raster& spread, const RowPlace& place) {
+    const std::size_t rowBytes = static_cast<std::size_t>(page.width) * 3;
+    for (int y = 0; y < page.height; ++y) {
+        std::memcpy(spread.pixels.data() + place.origin + static_cast<std::size_t>(y) * place.stride,
+                    page.Row(y), rowBytes);
+    }
+}
+
+// What a page's decode came to, kept until the decodes before it are known.
+struct DecodeOutcome {
+    bool asItsHeaderSaid = false;
+    std::exception_ptr failure;
+    std::vector<RunWarning> warnings;
+
+    template <class Decode> void Run(Decode&& decode) {
+        try {
+            asItsHeaderSaid = decode(warnings);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    // True when the page came out as its header said; raises what the decode raised.
+    bool Settle() const {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return asItsHeaderSaid;
+    }
+};
+
+// The spread's two pages decoded at once: the right page on a thread of its
+// own into rightImage, with its file in the partner's buffer, and then copied to
+// its place; the left page straight into its place meanwhile. It ends as the
+// two decodes one after the other, page i of its group first, would: the
+// first page's failure is raised before the second's, and their warnings
+// come in that order.
+bool DecodeBothAtOnce(Raster& spread, Raster& rightImage, const PageFileBuffers& files,
+                      const SpreadRecipe& recipe, const PagePair& pair, bool leftFirst,
+                      const SpreadLayout& layout, std::vector<RunWarning>& found) {
+    DecodeOutcome left;
+    DecodeOutcome right;
+    const auto decodeRight = [&] {
+        right.Run([&](std::vector<RunWarning>& warnings) {
+            return DecodeAsItsHeaderSaid(rightImage, *files.partnerPageFile, recipe, pair.right, layout.right,
+                                         warnings);
+        });
+    };
+    std::thread rightThread;
+    try {
+        rightThread = std::thread(decodeRight);
+    } catch (const std::system_error&) {
+        decodeRight();
+    }
+    left.Run([&](std::vector<RunWarning>& warnings) {
+        return DecodeIntoPlace(spread, files.pageFile, recipe, pair.left, layout.LeftPlace(), layout.left,
+                               warnings);
+    });
+    if (rightThread.joinable()) {
+        rightThread.join();
+    }
+    const DecodeOutcome& first = leftFirst ? left : right;
+    const DecodeOutcome& second = leftFirst ? right : left;
+    if (!first.Settle() || !second.Settle()) {
+        return false;
+    }
+    CopyIntoPlace(rightImage, spread, layout.RightPlace());
+    for (const DecodeOutcome* outcome : {&first, &second}) {
+        found.insert(found.end(), outcome->warnings.begin(), outcome->warnings.end());
+    }
+    return true;
+}
+
+// The spread's two pages decoded straight into their places one after the
+// other, page i of its group first.
+bool DecodeInTurn(Raster& spread, std::vector<std::uint8_t>& pageFile, const SpreadRecipe& recipe,
+                  const PagePair& pair, bool leftFirst, const SpreadLayout& layout,
+                  std::vector<RunWarning>& found) {
     const auto decodeLeft = [&] {
         return DecodeIntoPlace(spread, pageFile, recipe, pair.left, layout.LeftPlace(), layout.left, found);
     };
@@ -247,7 +333,21 @@ bool ComposeInPlace(Raster& spread, std::vector<std::uint8_t>& pageFile, const S
         return DecodeIntoPlace(right, pageFile, recipe, pair.right, layout.RightPlace(), layout.right, found);
     };
     // The left page goes in last or first; either way the spread keeps its colour table and traits.
-    if (!(leftFirst ? decodeLeft() && decodeRight() : decodeRight() && decodeLeft())) {
+    return leftFirst ? decodeLeft() && decodeRight() : decodeRight() && decodeLeft();
+}
+
+// Spread i composed in `spread` with each page decoded straight into its
+// place, and what the decoders warned of added to warnings; false, the
+// spread unmade and nothing added, when a page did not come out as its
+// header said.
+bool ComposeInPlace(Raster& spread, Raster& rightImage, const PageFileBuffers& files,
+                    const SpreadRecipe& recipe, const PagePair& pair, bool leftFirst,
+                    const SpreadLayout& layout, std::vector<RunWarning>& warnings) {
+    spread.pixels.resize(layout.stride * static_cast<std::size_t>(layout.height));
+    std::vector<RunWarning> found;
+    if (!(files.partnerPageFile != nullptr
+              ? DecodeBothAtOnce(spread, rightImage, files, recipe, pair, leftFirst, layout, found)
+              : DecodeInTurn(spread, files.pageFile, recipe, pair, leftFirst, layout, found))) {
         return false;
     }
     FinishLaidOutSpread(spread, layout);
@@ -272,7 +372,7 @@ struct ComposedSpread {
 };
 
 // Spread i composed in LeftImage, its page numbers on, not yet turned.
-ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, const PageFileBuffers& files,
                                const SpreadRecipe& recipe, std::size_t spreadIndex) {
     const SpreadPlace place = PlaceOf(recipe, spreadIndex);
     const PagePair pair = place.pages;
@@ -283,14 +383,14 @@ ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vecto
     const std::int32_t shift = CreepShift(recipe.creep, place.sheet, place.groupSheets);
     SpreadAreas areas;
     if (const auto layout = InPlaceLayout(recipe, pair, shift);
-        layout && ComposeInPlace(LeftImage, pageFile, recipe, pair, leftFirst, *layout, warnings)) {
+        layout && ComposeInPlace(LeftImage, RightImage, files, recipe, pair, leftFirst, *layout, warnings)) {
         const auto leftWidth = static_cast<std::int32_t>(layout->left.width);
         areas = {leftWidth, leftWidth + recipe.Nodo, static_cast<std::int32_t>(layout->right.width)};
     } else {
         if (leftFirst) {
-            AssignPages(LeftImage, RightImage, pageFile, recipe, pair.left, pair.right, warnings);
+            AssignPages(LeftImage, RightImage, files.pageFile, recipe, pair.left, pair.right, warnings);
         } else {
-            AssignPages(RightImage, LeftImage, pageFile, recipe, pair.right, pair.left, warnings);
+            AssignPages(RightImage, LeftImage, files.pageFile, recipe, pair.right, pair.left, warnings);
         }
         if (recipe.keepColour) {
             MakeTrueColour(LeftImage);
@@ -313,9 +413,9 @@ ComposedSpread ComposeSpreadOf(Raster& LeftImage, Raster& RightImage, std::vecto
 }
 
 // Spread i composed in LeftImage and turned for a turned back.
-ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vector<std::uint8_t>& pageFile,
+ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, const PageFileBuffers& files,
                                 const SpreadRecipe& recipe, std::size_t spreadIndex) {
-    ComposedSpread composed = ComposeSpreadOf(LeftImage, RightImage, pageFile, recipe, spreadIndex);
+    ComposedSpread composed = ComposeSpreadOf(LeftImage, RightImage, files, recipe, spreadIndex);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {
         TurnHalfWay(LeftImage);
     }
@@ -327,17 +427,20 @@ ComposedSpread MakeTurnedSpread(Raster& LeftImage, Raster& RightImage, std::vect
 SpreadAreas MakeSpread(Raster& LeftImage, Raster& RightImage, const SpreadRecipe& recipe,
                        std::size_t spreadIndex) {
     std::vector<std::uint8_t> pageFile;
-    return MakeTurnedSpread(LeftImage, RightImage, pageFile, recipe, spreadIndex).areas;
+    return MakeTurnedSpread(LeftImage, RightImage, {pageFile}, recipe, spreadIndex).areas;
 }
 
-SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex) {
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex,
+                          PageDecoding decoding) {
+    const PageFileBuffers files{rasters.pageFile,
+                                decoding == PageDecoding::bothAtOnce ? &rasters.partnerPageFile : nullptr};
     if (!recipe.sheetFit) {
         ComposedSpread made =
-            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
+            MakeTurnedSpread(rasters.LeftImage, rasters.RightImage, files, recipe, spreadIndex);
         return {&rasters.LeftImage, made.areas, {}, std::move(made.warnings)};
     }
     ComposedSpread composed =
-        ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, rasters.pageFile, recipe, spreadIndex);
+        ComposeSpreadOf(rasters.LeftImage, rasters.RightImage, files, recipe, spreadIndex);
     const Raster& spread = rasters.LeftImage;
     ComposeSheet(rasters.sheet, spread, *recipe.sheetFit, rasters.rgb);
     if (recipe.rotateBacks && IsBackOfSheet(spreadIndex)) {

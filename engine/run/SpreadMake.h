@@ -45,7 +45,14 @@ struct SpreadRasters {
     Raster sheet;
     PixelBytes rgb;                     // a spread in 24 bits for resampling
     std::vector<std::uint8_t> pageFile; // the page file being decoded, read whole
+    // The partner page's file while both pages of a spread are decoded at once.
+    std::vector<std::uint8_t> partnerPageFile;
 };
+
+// How a spread's two pages are decoded: one after the other, or at once on two
+// threads (where both can be decoded straight into the spread; else in turn),
+// which takes a second page file buffer.
+enum class PageDecoding { inTurn, bothAtOnce };
 
 // Spread i: pairs its pages within its group, decodes them (page i of the
 // group first) into LeftImage and RightImage, keeps the half a booklet page
@@ -72,8 +79,10 @@ struct SpreadSide {
 
 // Spread i as it is written: made as MakeSpread makes it and, when the recipe
 // puts spreads on sheets, put on its sheet, which is then the side turned for
-// the back of a sheet.
-SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex);
+// the back of a sheet. Its pages are decoded as `decoding` asks; the spread is
+// the same either way.
+SpreadSide MakeSpreadSide(SpreadRasters& rasters, const SpreadRecipe& recipe, std::size_t spreadIndex,
+                          PageDecoding decoding = PageDecoding::inTurn);
 
 // The size of spread i as its pages' headers tell (a blank page as
 // MakeSpread makes it); nothing when a header cannot be read.

@@ -100,6 +100,10 @@ Raster ComposedFromPages(const SpreadRecipe& recipe, std::size_t spreadIndex) {
     return left;
 }
 
+std::string DecodingText(PageDecoding decoding) {
+    return decoding == PageDecoding::inTurn ? ", in turn" : ", at once";
+}
+
 void ExpectSameSpread(const Raster& made, const Raster& expected, const std::string& what) {
     ASSERT_EQ(made.width, expected.width) << what;
     ASSERT_EQ(made.height, expected.height) << what;
@@ -116,7 +120,7 @@ void ExpectSameSpread(const Raster& made, const Raster& expected, const std::str
 // cannot be, give the spread the composition makes of page rasters: pages of
 // other heights in each alignment, gutters, both bindings (page i of the
 // spread on either side), turned backs, and the worker's rasters used again
-// from spread to spread.
+// from spread to spread; the two pages decoded in turn or at once.
 TEST(MakeSpreadSide, PagesDecodedIntoTheirPlacesMakeTheSpreadOfThePageRasters) {
     struct Case {
         std::vector<std::string> pages;
@@ -141,13 +145,14 @@ TEST(MakeSpreadSide, PagesDecodedIntoTheirPlacesMakeTheSpreadOfThePageRasters) {
         SpreadRecipe recipe{c.pages, source.text(), PadPages(4, PagePadding::None), c.binding, c.gutter};
         recipe.align = c.align;
         recipe.rotateBacks = c.rotateBacks;
-        for (std::size_t spread = 0; spread < 2; ++spread) {
-            const std::string what =
-                c.pages[0] + " … gutter " + std::to_string(c.gutter) + ", spread " + std::to_string(spread);
-            const SpreadSide side = MakeSpreadSide(rasters, recipe, spread);
-            const Raster expected = ComposedFromPages(recipe, spread);
+        for (std::size_t spread = 0; spread < 4; ++spread) {
+            const PageDecoding decoding = spread < 2 ? PageDecoding::inTurn : PageDecoding::bothAtOnce;
+            const std::string what = c.pages[0] + " … gutter " + std::to_string(c.gutter) + ", spread " +
+                                     std::to_string(spread % 2) + DecodingText(decoding);
+            const SpreadSide side = MakeSpreadSide(rasters, recipe, spread % 2, decoding);
+            const Raster expected = ComposedFromPages(recipe, spread % 2);
             ExpectSameSpread(*side.raster, expected, what);
-            const PagePair pair = PlaceSpread(4, 0, spread, c.binding).pages;
+            const PagePair pair = PlaceSpread(4, 0, spread % 2, c.binding).pages;
             Raster leftPage;
             AFAssign(leftPage, c.pages, pair.left, source.text());
             EXPECT_EQ(side.areas.leftWidth, leftPage.width) << what;
@@ -170,16 +175,83 @@ TEST(MakeSpreadSide, WarnsOfAPageDecodedIntoItsPlaceAsFarAsItWent) {
     const std::vector<std::string> pages{"a.png", "g.jpg", "b.png", "c.jpg"};
     const SpreadRecipe recipe{pages, source.text(), PadPages(4, PagePadding::None), Binding::right, 3};
     SpreadRasters rasters;
-    for (std::size_t spread = 0; spread < 2; ++spread) {
-        const SpreadSide side = MakeSpreadSide(rasters, recipe, spread);
-        ExpectSameSpread(*side.raster, ComposedFromPages(recipe, spread), "spread " + std::to_string(spread));
-        const bool holdsTheCutPage = PlaceSpread(4, 0, spread, Binding::right).pages.left == 1 ||
-                                     PlaceSpread(4, 0, spread, Binding::right).pages.right == 1;
-        ASSERT_EQ(side.warnings.size(), holdsTheCutPage ? 1u : 0u) << "spread " << spread;
-        if (holdsTheCutPage) {
-            EXPECT_EQ(side.warnings[0].kind, RunWarning::Kind::damagedPage);
-            EXPECT_EQ(side.warnings[0].spreadIndex, spread);
-            EXPECT_EQ(side.warnings[0].pages, std::vector<std::string>{"g.jpg"});
+    for (const PageDecoding decoding : {PageDecoding::inTurn, PageDecoding::bothAtOnce}) {
+        for (std::size_t spread = 0; spread < 2; ++spread) {
+            const SpreadSide side = MakeSpreadSide(rasters, recipe, spread, decoding);
+            ExpectSameSpread(*side.raster, ComposedFromPages(recipe, spread),
+                             "spread " + std::to_string(spread) + DecodingText(decoding));
+            const bool holdsTheCutPage = PlaceSpread(4, 0, spread, Binding::right).pages.left == 1 ||
+                                         PlaceSpread(4, 0, spread, Binding::right).pages.right == 1;
+            ASSERT_EQ(side.warnings.size(), holdsTheCutPage ? 1u : 0u) << "spread " << spread;
+            if (holdsTheCutPage) {
+                EXPECT_EQ(side.warnings[0].kind, RunWarning::Kind::damagedPage);
+                EXPECT_EQ(side.warnings[0].spreadIndex, spread);
+                EXPECT_EQ(side.warnings[0].pages, std::vector<std::string>{"g.jpg"});
+            }
+        }
+    }
+}
+
+// The bytes of a page file up to the half of its image data: its header reads
+// as whole, and its decoder fails (a PNG) or warns (a JPEG).
+std::vector<std::uint8_t> CutInItsData(const std::vector<std::uint8_t>& whole, std::size_t dataStart) {
+    return {whole.begin(),
+            whole.begin() + static_cast<std::ptrdiff_t>(dataStart + (whole.size() - dataStart) / 2)};
+}
+
+std::size_t StartOfScan(const std::vector<std::uint8_t>& jpeg) {
+    const std::uint8_t marker[] = {0xFF, 0xDA};
+    return static_cast<std::size_t>(
+        std::search(jpeg.begin(), jpeg.end(), std::begin(marker), std::end(marker)) - jpeg.begin());
+}
+
+// Both pages of every spread broken: decoded at once, the spread fails with
+// the error of page i of its group, and the warnings of both come in that
+// order, as when the pages are decoded in turn.
+TEST(MakeSpreadSide, PagesDecodedAtOnceFailAndWarnAsInTurn) {
+    fixtures::ScratchFolder source;
+    for (int k = 0; k < 4; ++k) {
+        const std::string name = "cut" + std::to_string(k);
+        const std::vector<std::uint8_t> png = fixtures::NoisePng(40, 30, static_cast<unsigned>(k + 1));
+        WriteFile(source.path() / (name + ".png"), CutInItsData(png, 33));
+        const std::vector<std::uint8_t> jpeg = fixtures::EncodeJpeg(fixtures::ColourRecipe(40 + k, 30));
+        WriteFile(source.path() / (name + ".jpg"), CutInItsData(jpeg, StartOfScan(jpeg)));
+    }
+    const std::vector<std::string> pngs{"cut0.png", "cut1.png", "cut2.png", "cut3.png"};
+    const std::vector<std::string> jpegs{"cut0.jpg", "cut1.jpg", "cut2.jpg", "cut3.jpg"};
+    for (const Binding binding : {Binding::right, Binding::left}) {
+        const SpreadRecipe failing{pngs, source.text(), PadPages(4, PagePadding::None), binding};
+        const SpreadRecipe warning{jpegs, source.text(), PadPages(4, PagePadding::None), binding};
+        for (std::size_t spread = 0; spread < 2; ++spread) {
+            const std::string what = "spread " + std::to_string(spread) +
+                                     (binding == Binding::right ? ", right binding" : ", left binding");
+            const auto errorOf = [&](PageDecoding decoding) -> std::string {
+                SpreadRasters rasters;
+                try {
+                    MakeSpreadSide(rasters, failing, spread, decoding);
+                } catch (const EngineError& error) {
+                    return error.what();
+                }
+                return "no error";
+            };
+            const std::string inTurn = errorOf(PageDecoding::inTurn);
+            EXPECT_EQ(inTurn.rfind("cut" + std::to_string(spread) + ".png: ", 0), 0u)
+                << what << ": " << inTurn;
+            EXPECT_EQ(errorOf(PageDecoding::bothAtOnce), inTurn) << what;
+
+            const auto warningsOf = [&](PageDecoding decoding) {
+                SpreadRasters rasters;
+                std::vector<std::vector<std::string>> pages;
+                for (const RunWarning& warned : MakeSpreadSide(rasters, warning, spread, decoding).warnings) {
+                    pages.push_back(warned.pages);
+                }
+                return pages;
+            };
+            const auto inTurnWarnings = warningsOf(PageDecoding::inTurn);
+            ASSERT_EQ(inTurnWarnings.size(), 2u) << what;
+            EXPECT_EQ(inTurnWarnings[0], std::vector<std::string>{"cut" + std::to_string(spread) + ".jpg"})
+                << what;
+            EXPECT_EQ(warningsOf(PageDecoding::bothAtOnce), inTurnWarnings) << what;
         }
     }
 }

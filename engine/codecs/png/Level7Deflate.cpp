@@ -14,7 +14,10 @@ constexpr std::uint64_t kHistoryBytes = 32768;
 // A batch holds this many bytes for each thread, cut into a few chunks so that
 // a thread that is done early takes another.
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{1} << 20;
-constexpr std::uint64_t kChunksPerThread = 4;
+constexpr std::uint64_t kChunksPerThread = 16;
+// What each chunk's parser holds for its hash chains: two tables of 32 Ki
+// 16-bit entries.
+constexpr std::uint64_t kParserTableBytes = std::uint64_t{128} << 10;
 // The last stream's tail is cut into chunks no smaller than this.
 constexpr std::uint64_t kLeastChunkBytes = std::uint64_t{1} << 16;
 // Past a batch's end, for the parses that run over it and their lookahead.
@@ -43,8 +46,8 @@ std::uint64_t Level7Deflater::MemoryPerThread() {
     // writer's copy of its bytes; its chunks' hash tables; half the writer's
     // block of at most 16,383 matches of 258 bytes; the thread's stack (8 MiB)
     // and the arena glibc reserves for it (64 MiB).
-    return kBytesPerThread * (2 + 4 + 6 + 4 + 1 + 1) + (std::uint64_t{1} << 19) + (std::uint64_t{2} << 20) +
-           (std::uint64_t{72} << 20);
+    return kBytesPerThread * (2 + 4 + 6 + 4 + 1 + 1) + kChunksPerThread * kParserTableBytes +
+           (std::uint64_t{2} << 20) + (std::uint64_t{72} << 20);
 }
 
 std::uint64_t Level7Deflater::BatchEnd() const {
