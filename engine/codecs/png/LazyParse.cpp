@@ -54,14 +54,14 @@ unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b, unsigned lim
 } // namespace
 
 LazyParser::LazyParser(const StreamWindow& window, std::uint64_t start)
-    : head_(std::size_t{1} << kHashBits), previous_(kWindowSize) {
+    : head_(std::size_t{1} << kHashBits), links_(kWindowSize) {
     Restart(window, start);
 }
 
 void LazyParser::Restart(const StreamWindow& window, std::uint64_t start) {
     window_ = window;
     std::fill(head_.begin(), head_.end(), 0);
-    std::fill(previous_.begin(), previous_.end(), 0);
+    std::fill(links_.begin(), links_.end(), Link{});
     symbols.clear();
     matchEnds.clear();
     pos_ = static_cast<std::size_t>(start - window.origin);
@@ -89,10 +89,15 @@ void LazyParser::MoveTo(const StreamWindow& window) {
 
 LazyParser::Entry LazyParser::Insert(std::size_t position) {
     const unsigned hash = HashOf(window_.bytes + position);
-    Entry& slot = previous_[(window_.origin + position) & kWindowMask];
-    slot = head_[hash];
+    const Entry next = head_[hash];
+    Link link;
+    if (next != 0) {
+        const Link& after = links_[(window_.origin + static_cast<std::uint64_t>(base_) + next) & kWindowMask];
+        link = {{next, after.entries[0], after.entries[1], after.entries[2]}};
+    }
+    links_[(window_.origin + position) & kWindowMask] = link;
     head_[hash] = static_cast<Entry>(static_cast<std::ptrdiff_t>(position) - base_);
-    return slot;
+    return next;
 }
 
 void LazyParser::Slide() {
@@ -100,7 +105,9 @@ void LazyParser::Slide() {
         entry = static_cast<Entry>(entry > kWindowSize ? entry - kWindowSize : 0);
     };
     std::for_each(head_.begin(), head_.end(), slide);
-    std::for_each(previous_.begin(), previous_.end(), slide);
+    for (Link& link : links_) {
+        std::for_each(std::begin(link.entries), std::end(link.entries), slide);
+    }
     base_ += static_cast<std::ptrdiff_t>(kWindowSize);
 }
 
@@ -119,7 +126,7 @@ unsigned LazyParser::LongestMatch(std::size_t position, Entry candidate, unsigne
     const auto limit = static_cast<Entry>(std::max<std::ptrdiff_t>(farthest - base_, 0));
     const std::uint8_t* const bytes = window_.bytes;
     const std::ptrdiff_t base = base_;
-    const Entry* const previous = previous_.data();
+    const Link* const links = links_.data();
     const auto baseMask =
         static_cast<unsigned>((window_.origin + static_cast<std::uint64_t>(base)) & kWindowMask);
     const std::uint8_t* const scan = bytes + position;
@@ -129,25 +136,48 @@ unsigned LazyParser::LongestMatch(std::size_t position, Entry candidate, unsigne
     std::uint16_t scanEnd = 0;
     std::memcpy(&scanEnd, scan + best - 1, 2);
     std::size_t bestStart = matchStart_;
-    do {
-        const std::uint8_t* const match = bytes + (base + candidate);
+    // Takes the candidate if it is longer than best; true when it is long
+    // enough to end the walk.
+    const auto tryCandidate = [&](Entry at) {
+        const std::uint8_t* const match = bytes + (base + at);
         std::uint16_t matchEnd = 0;
         std::uint16_t matchStart = 0;
         std::memcpy(&matchEnd, match + best - 1, 2);
         std::memcpy(&matchStart, match, 2);
         if (matchEnd != scanEnd || matchStart != scanStart) {
-            continue;
+            return false;
         }
         const unsigned length = CommonLength(scan, match, maxLength);
-        if (length > best) {
-            bestStart = static_cast<std::size_t>(base + candidate);
-            best = length;
-            if (length >= nice) {
-                break;
-            }
-            std::memcpy(&scanEnd, scan + best - 1, 2);
+        if (length <= best) {
+            return false;
         }
-    } while ((candidate = previous[(candidate + baseMask) & kWindowMask]) > limit && --chain != 0);
+        bestStart = static_cast<std::size_t>(base + at);
+        best = length;
+        if (length >= nice) {
+            return true;
+        }
+        std::memcpy(&scanEnd, scan + best - 1, 2);
+        return false;
+    };
+    const auto linkOf = [&](Entry at) -> const Link& { return links[(at + baseMask) & kWindowMask]; };
+    // Four candidates a step: the link of the last of them is read while they
+    // are tried, so the walk waits on memory once a step rather than once a
+    // candidate. That read may lie past the walk's end, where it is not used.
+    const auto walk = [&] {
+        if (tryCandidate(candidate)) {
+            return;
+        }
+        for (Link link = linkOf(candidate);;) {
+            const Link ahead = linkOf(link.entries[3]);
+            for (const Entry entry : link.entries) {
+                if (entry <= limit || --chain == 0 || tryCandidate(entry)) {
+                    return;
+                }
+            }
+            link = ahead;
+        }
+    };
+    walk();
     matchStart_ = bestStart;
     return best;
 }

@@ -89,8 +89,17 @@ private:
     unsigned LongestMatch(std::size_t position, Entry candidate, unsigned heldLength, std::size_t lookahead);
 
     StreamWindow window_;
+    // The next four entries along a position's chain, as they were when the
+    // position went in. They stay right as far as a walk may go: an entry's
+    // own link is set when it goes in, and only slides change it until a
+    // position a window later takes its place, by which time it lies beyond
+    // a match's reach.
+    struct Link {
+        Entry entries[4] = {};
+    };
+
     std::vector<Entry> head_;
-    std::vector<Entry> previous_;
+    std::vector<Link> links_;
     // The window position that entries count from; before the window's start
     // once the parse has moved on to a later window.
     std::ptrdiff_t base_ = 0;

@@ -14,10 +14,10 @@ constexpr std::uint64_t kHistoryBytes = 32768;
 // A batch holds this many bytes for each thread, cut into a few chunks so that
 // a thread that is done early takes another.
 constexpr std::uint64_t kBytesPerThread = std::uint64_t{1} << 20;
-constexpr std::uint64_t kChunksPerThread = 16;
-// What each chunk's parser holds for its hash chains: two tables of 32 Ki
-// 16-bit entries.
-constexpr std::uint64_t kParserTableBytes = std::uint64_t{128} << 10;
+constexpr std::uint64_t kChunksPerThread = 8;
+// What each chunk's parser holds for its hash chains: the heads of 32 Ki
+// chains and the links of 32 Ki positions, 2 and 8 bytes each.
+constexpr std::uint64_t kParserTableBytes = std::uint64_t{320} << 10;
 // The last stream's tail is cut into chunks no smaller than this.
 constexpr std::uint64_t kLeastChunkBytes = std::uint64_t{1} << 16;
 // Past a batch's end, for the parses that run over it and their lookahead.
