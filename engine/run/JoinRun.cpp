@@ -327,15 +327,14 @@ private:
     }
 
     // A spread's two pages are decoded at once when the cores it has a share
-    // of are idle and the memory at hand also holds the partner page's file;
-    // the buffer for it is kept only while it serves.
+    // of are idle and the memory at hand also holds the second decode; the
+    // buffer for the partner page's file is kept only while it serves.
     PageDecoding ChoosePageDecoding(SpreadRasters& rasters, std::size_t i) {
-        const std::uint64_t partnerFileBytes = needs_[i].pageFileBytes;
-        if (EncoderThreads(i, partnerFileBytes) < 2) {
+        if (EncoderThreads(i, SecondDecodeBytes(needs_[i])) < 2) {
             rasters.partnerPageFile = {};
             return PageDecoding::inTurn;
         }
-        TakeRoomForPageFile(rasters.partnerPageFile, partnerFileBytes);
+        TakeRoomForPageFile(rasters.partnerPageFile, needs_[i].pageFileBytes);
         return PageDecoding::bothAtOnce;
     }
 

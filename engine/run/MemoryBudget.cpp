@@ -13,6 +13,8 @@ namespace {
 // A thread's stack (8 MiB), the arena glibc reserves for a thread (64 MiB),
 // and the encoders' and decoders' state, with room to spare.
 constexpr std::uint64_t kWorkerOverheadBytes = std::uint64_t{96} << 20;
+// A thread's stack (8 MiB) and the arena glibc reserves for it (64 MiB).
+constexpr std::uint64_t kThreadReserveBytes = std::uint64_t{72} << 20;
 
 // The raster a decoder makes from a header; nothing for one it refuses.
 std::uint64_t RasterBytes(std::int64_t width, std::int64_t height, int bitsPerPixel) {
@@ -74,6 +76,10 @@ std::optional<std::uint64_t> MemoryAtHand(const MemoryFigures& figures) {
 std::uint64_t SpreadNeed::Total() const {
     const std::uint64_t held = spreadBytes + rightPageBytes + decodingBytes + sheetBytes;
     return held + held / 8 + kWorkerOverheadBytes;
+}
+
+std::uint64_t SecondDecodeBytes(const SpreadNeed& need) {
+    return need.decodingBytes + kThreadReserveBytes;
 }
 
 SpreadNeed EstimateSpreadNeed(const PageEstimate& left, const PageEstimate& right, std::int32_t Nodo) {

@@ -52,6 +52,11 @@ struct SpreadNeed {
 // its left page.
 SpreadNeed EstimateSpreadNeed(const PageEstimate& left, const PageEstimate& right, std::int32_t Nodo);
 
+// What decoding a spread's two pages at once holds beyond its need: a second
+// page file and decoder at work (as much as the larger page's) and the second
+// thread's stack and arena.
+std::uint64_t SecondDecodeBytes(const SpreadNeed& need);
+
 struct WorkerDemand {
     unsigned cores = 1;
     std::size_t spreads = 0;
