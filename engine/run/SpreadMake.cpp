@@ -1,5 +1,6 @@
 #include "run/SpreadMake.h"
 
+#include "BackgroundTask.h"
 #include "codecs/Formats.h"
 #include "compose/BlankPage.h"
 #include "compose/Creep.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -288,25 +287,18 @@ bool DecodeBothAtOnce(Raster& spread, Raster& rightImage, const PageFileBuffers&
                       const SpreadLayout& layout, std::vector<RunWarning>& found) {
     DecodeOutcome left;
     DecodeOutcome right;
-    const auto decodeRight = [&] {
+    BackgroundTask rightTask;
+    rightTask.Start([&] {
         right.Run([&](std::vector<RunWarning>& warnings) {
             return DecodeAsItsHeaderSaid(rightImage, *files.partnerPageFile, recipe, pair.right, layout.right,
                                          warnings);
         });
-    };
-    std::thread rightThread;
-    try {
-        rightThread = std::thread(decodeRight);
-    } catch (const std::system_error&) {
-        decodeRight();
-    }
+    });
     left.Run([&](std::vector<RunWarning>& warnings) {
         return DecodeIntoPlace(spread, files.pageFile, recipe, pair.left, layout.LeftPlace(), layout.left,
                                warnings);
     });
-    if (rightThread.joinable()) {
-        rightThread.join();
-    }
+    rightTask.Join();
     const DecodeOutcome& first = leftFirst ? left : right;
     const DecodeOutcome& second = leftFirst ? right : left;
     if (!first.Settle() || !second.Settle()) {

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace vornalis {
@@ -29,14 +28,7 @@ constexpr std::uint8_t kHeader[2] = {0x78, 0xDA}; // deflate, 32 KiB window, lev
 Level7Deflater::Level7Deflater(unsigned threads, Output output)
     : threads_(std::max(1u, threads)), output_(std::move(output)) {}
 
-Level7Deflater::~Level7Deflater() {
-    if (parser_.joinable()) {
-        parser_.join();
-    }
-    if (writing_.joinable()) {
-        writing_.join();
-    }
-}
+Level7Deflater::~Level7Deflater() = default;
 
 std::uint64_t Level7Deflater::MemoryPerThread() {
     // Its share of the batch coming in and of the one being parsed, their
@@ -69,9 +61,9 @@ void Level7Deflater::Add(const std::uint8_t* data, std::size_t size) {
 }
 
 void Level7Deflater::Finish() {
-    FinishParsing();
+    parser_.Join();
     ParseBatch(filling_, true);
-    FinishWriting();
+    writing_.Join();
     writer_.Finish(filling_.origin + filling_.bytes.size());
     const std::uint8_t check[4] = {static_cast<std::uint8_t>(adler_ >> 24),
                                    static_cast<std::uint8_t>(adler_ >> 16),
@@ -81,57 +73,19 @@ void Level7Deflater::Finish() {
 }
 
 void Level7Deflater::StartParsing() {
-    FinishParsing();
+    parser_.Join();
     const std::uint64_t stop = filling_.start + threads_ * kBytesPerThread;
     std::swap(parsing_, filling_);
     const auto keepFrom = static_cast<std::ptrdiff_t>(stop - kHistoryBytes - parsing_.origin);
     filling_.bytes.assign(parsing_.bytes.begin() + keepFrom, parsing_.bytes.end());
     filling_.origin = stop - kHistoryBytes;
     filling_.start = stop;
-    try {
-        parser_ = std::thread([this] {
-            try {
-                ParseBatch(parsing_, false);
-            } catch (...) {
-                parseFailure_ = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        ParseBatch(parsing_, false);
-    }
-}
-
-void Level7Deflater::FinishParsing() {
-    if (parser_.joinable()) {
-        parser_.join();
-    }
-    if (parseFailure_) {
-        std::rethrow_exception(std::exchange(parseFailure_, nullptr));
-    }
+    parser_.Start([this] { ParseBatch(parsing_, false); });
 }
 
 void Level7Deflater::StartWriting() {
     std::swap(job_, nextJob_);
-    try {
-        writing_ = std::thread([this] {
-            try {
-                Write();
-            } catch (...) {
-                writeFailure_ = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        Write();
-    }
-}
-
-void Level7Deflater::FinishWriting() {
-    if (writing_.joinable()) {
-        writing_.join();
-    }
-    if (writeFailure_) {
-        std::rethrow_exception(std::exchange(writeFailure_, nullptr));
-    }
+    writing_.Start([this] { Write(); });
 }
 
 void Level7Deflater::Write() {
@@ -183,7 +137,7 @@ void Level7Deflater::ParseBatch(const Batch& batch, bool last) {
         threads_, &pool_);
     job.bytes.assign(batch.bytes.begin() + static_cast<std::ptrdiff_t>(from - batch.origin),
                      batch.bytes.begin() + static_cast<std::ptrdiff_t>(handedOn_ - batch.origin));
-    FinishWriting();
+    writing_.Join();
     StartWriting();
 }
 

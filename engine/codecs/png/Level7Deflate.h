@@ -1,15 +1,14 @@
 #pragma once
 
+#include "BackgroundTask.h"
 #include "codecs/png/ChunkedParse.h"
 #include "codecs/png/DeflateBlocks.h"
 #include "codecs/png/LazyParse.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace vornalis {
@@ -61,12 +60,10 @@ private:
     // Hands the full batch over to be parsed and starts the next one with the
     // 32 KiB of history it needs.
     void StartParsing();
-    void FinishParsing();
     void ParseBatch(const Batch& batch, bool last);
     // The writer works through one batch on a thread of its own while the
     // next batch is parsed.
     void StartWriting();
-    void FinishWriting();
     void Write();
     void Emit();
 
@@ -74,8 +71,6 @@ private:
     Output output_;
     Batch filling_;
     Batch parsing_;
-    std::thread parser_;
-    std::exception_ptr parseFailure_;
     std::unique_ptr<LazyParser> carrier_;
     ParserPool pool_;
     std::uint64_t handedOn_ = 0; // how far the symbols handed to the writer reach
@@ -84,10 +79,12 @@ private:
     // their buffers serve batch after batch.
     WriteJob nextJob_;
     WriteJob job_;
-    std::thread writing_;
-    std::exception_ptr writeFailure_;
     unsigned long adler_ = 1;
     bool headerWritten_ = false;
+    // Last, so that they are waited for before what they work on goes: the
+    // parser starts the writer, and both use the members above.
+    BackgroundTask writing_;
+    BackgroundTask parser_;
 };
 
 } // namespace vornalis
